@@ -1,0 +1,12 @@
+// The contingent extension: observations, flags, assumptions, imply rules.
+#pragma once
+
+class Act;
+
+namespace t0c_cont {
+// Folds precondition and unconditional effects into conditional effects on
+// contingent problems; called for every applicable ground action.
+void prepare_action(Act& a);
+}  // namespace t0c_cont
+
+void prepare_action(Act& a);

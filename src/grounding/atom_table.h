@@ -1,0 +1,30 @@
+// The ground atom table: numbers and names of ground atoms, and text helpers.
+#pragma once
+#include <set>
+#include <string>
+#include <vector>
+
+constexpr int ATOM_KEY_SIZE = 20;  // predicate, up to 18 arguments, terminator -1
+constexpr int ATOM_HASH_BUCKETS = 1021;
+
+struct iatom_t {
+  int idx = 0;
+  std::string name;
+  int parameters[ATOM_KEY_SIZE] = {};
+  iatom_t* next = nullptr;
+};
+
+extern iatom_t* atomHashTable[ATOM_HASH_BUCKETS];
+extern int numberAtoms;
+
+unsigned atomHashFunction(const int* key);
+iatom_t* readAtomHash(const int* key);
+iatom_t* insertIntoAtomHash(const int* key);
+// Entry of atom number n (1..numberAtoms).
+iatom_t* atomByNumber(int n);
+void clearAtomHashBuckets();
+void generateAtoms();
+
+std::string int2str(int i);
+std::string set2str(const std::set<int>& s);
+std::string set_atoms2str(const std::set<int>& s);

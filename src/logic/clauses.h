@@ -1,0 +1,18 @@
+// Clause sets, unit resolution and the shared trace printers.
+#pragma once
+#include <map>
+#include <set>
+
+using clause = std::set<int>;
+using clauses = std::set<clause>;
+
+// Unit resolution of `cs` against `unit`; simplified clauses go to `res`.
+// Returns false when a contradiction was found.
+bool unit_res(const clauses& cs, clauses& res, std::set<int>& unit);
+
+namespace t0c {
+using lit2tags_t = std::map<int, std::set<std::set<int>>>;
+void pset(const std::set<int>& s);
+void pmap(const std::map<int, std::set<std::set<int>>>& m);
+void ptags(const lit2tags_t& m);
+}  // namespace t0c

@@ -1,0 +1,64 @@
+// Per-literal indexes over the ground actions, the registry of conditional
+// effects and the static structure of the initial uncertainty.
+#pragma once
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "model/planner.h"
+
+extern std::vector<std::set<unsigned>> actionReqPosAtom;
+extern std::vector<std::set<unsigned>> actionReqNegAtom;
+extern std::vector<std::set<unsigned>> actionAddAtom;
+extern std::vector<std::set<unsigned>> actionDelAtom;
+extern std::vector<std::set<unsigned>> whenReqPosAtom;
+extern std::vector<std::set<unsigned>> whenReqNegAtom;
+extern std::vector<std::set<unsigned>> whenAddAtom;
+extern std::vector<std::set<unsigned>> whenDelAtom;
+extern std::vector<std::set<int>> litModPosAtom;
+extern std::vector<std::set<int>> litModNegAtom;
+
+// A registered conditional effect: the `pos`-th entry of the conds of
+// actions[action]. Positions stay valid while vectors grow.
+struct WhenRef {
+  size_t action = 0;
+  size_t pos = 0;
+};
+extern std::vector<WhenRef> whens;  // position 0 is the empty entry
+// The registered conditional effect number k (k >= 1).
+When& whenAt(unsigned k);
+
+extern const std::string active_pred;      // "ACTIVE"
+extern const std::string all_end_pred;     // "ALL_END"
+extern const std::string cont_dummy_pred;  // "CONT_DUMMY"
+extern int active_pred_n;
+extern int all_end_pred_n;
+extern int cont_dummy_pred_n;
+extern std::set<int> unknown_relevant;
+extern std::set<int> static_oneof_atoms;
+extern std::vector<bool> is_dynamic;
+extern std::set<int> all_unknown;
+extern std::set<int> no_oneof;
+extern std::set<int> in_oneof_both;
+extern std::map<int, std::set<int>> x2oneof;
+extern bool oneof_set;
+extern const std::set<int>* dir_oneof;
+
+// The translated problem: position i of actions_p translates actions[i].
+extern std::vector<Act> actions_p;
+extern std::vector<Act> observations_p;
+
+void initAtomsDB(unsigned n);
+std::set<unsigned>& whenReqLit(int l);
+std::set<unsigned>& whenEffLit(int l);
+std::set<int>& litModEff(int l);
+void setWhenReqLit(unsigned w, int l);
+void setWhenEffLit(unsigned w, int l);
+void setLitModEff(int c, int e);
+
+void finishInstanceDB();
+bool disjunction_is_static(const std::set<int>& C, bool do_xor);
+bool oneof_is_static(const std::set<int>& G);
+void setup_from_oneof();
+void create_actions_p();

@@ -1,0 +1,67 @@
+// Ground and translated actions, conditional effects and observation branches.
+#pragma once
+#include <cstddef>
+#include <iosfwd>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+class When {
+ public:
+  std::set<int> prec;
+  std::set<int> eff;
+  size_t father = 0;
+  size_t index = 0;
+  std::string comment;
+  bool used = true;
+
+  void clear();
+  void dump(std::ostream& out) const;
+  void dump() const;
+  // Writes the effect as PDDL; `name_l` prints one translated literal.
+  void dumpPDDL(std::ostream& outd, std::string (*name_l)(int), const std::string& ind);
+};
+std::ostream& operator<<(std::ostream& out, const When& w);
+
+class Conds {
+ public:
+  std::vector<When> conds;
+  std::map<std::set<int>, unsigned> set2index;
+
+  void addWhen(When& wo, int index);
+  size_t size() const { return conds.size(); }
+  When& operator[](size_t i) { return conds[i]; }
+  const When& operator[](size_t i) const { return conds[i]; }
+  When& back() { return conds.back(); }
+  std::vector<When>::iterator begin() { return conds.begin(); }
+  std::vector<When>::iterator end() { return conds.end(); }
+  std::vector<When>::const_iterator begin() const { return conds.begin(); }
+  std::vector<When>::const_iterator end() const { return conds.end(); }
+  void clear();
+};
+
+class Act {
+ public:
+  size_t index = 0;
+  size_t ground = 0;
+  std::string name;
+  bool is_observation = false;
+  float cost = 1.0f;
+  std::set<int> prec;
+  std::set<int> eff;
+  Conds conds;
+  std::vector<std::pair<std::set<int>, Conds>> branch_eff;
+
+  void addWhen(When& w);
+  void addBranch(std::set<int>& eff, Conds& c);
+  void clear();
+  void dump(std::ostream& out) const;
+  void dumpPDDL(std::ostream& outd, std::string (*name_l)(int), unsigned ind, bool use_contingent_obs_nondeter,
+                bool use_contingent_obs_determ, bool use_costs);
+};
+std::ostream& operator<<(std::ostream& out, const Act& a);
+
+// Writes z blanks.
+void di(std::ostream& o, unsigned z);

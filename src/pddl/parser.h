@@ -1,0 +1,9 @@
+// The grammar of domain and problem files.
+#pragma once
+#include <string>
+
+// Parses one file from the scanner: 0 on success, 1 after a syntax error,
+// 2 when the nesting limit is exceeded.
+int yyparse();
+void yyerror(const std::string& message);
+void checkRequirement(int token);

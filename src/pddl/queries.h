@@ -1,0 +1,33 @@
+// Queries that turn formulas into ground atoms, literals, clauses and actions.
+#pragma once
+#include <set>
+#include <vector>
+
+#include "logic/clauses.h"
+#include "pddl/parse_tree.h"
+
+class Act;
+
+int atomId(formula_t* f, const int* parameters);
+void collectFormulaAtoms(formula_t* f, const int* parameters, std::vector<int>& codes);
+void formulaAtoms(formula_t* f, const int* parameters, std::set<int>& out);
+void formulaAtomsPos(formula_t* f, const int* parameters, int phase, std::set<int>& out);
+void collectPlainFormulaAtoms(formula_t* f, const int* parameters, std::vector<int>& codes);
+void collectFormulaEquals(formula_t* f, std::vector<formula_t*>& out);
+void collectPlainFormulaPosAtoms(formula_t* f, std::set<int>& out);
+void collectPlainFormulaCertainAtoms(formula_t* f, std::set<int>& out);
+void collectConjFormulaAtoms(formula_t* f, std::set<int>& out);
+int getSimpleFormula(formula_t* f);
+void getDISJUNCTION(formula_t* f, clauses& c_or, clauses& c_oneof, std::set<int>& literals, bool accept_or);
+void getCNF(formula_t* f, clauses& c_or, clauses& c_oneof, std::set<int>& literals, bool accept_or);
+bool operatorAtoms(schema_t* schema, const int* parameters, std::set<int>& prec, std::set<int>& add,
+                   std::set<int>& del, const std::set<int>* reachable_atoms, std::set<int>* neg_prec,
+                   std::set<int>* conds);
+void collectEffectAtoms(formula_t* f, const int* parameters, std::vector<int>& codes,
+                        std::vector<int>* cond_codes);
+void collectUncondEffectAtoms(formula_t* f, const int* parameters, std::vector<int>& codes);
+bool operatorAtomsWhen(schema_t* schema, const int* parameters, Act& act, const std::vector<int>* r2a,
+                       const std::set<int>& reachable_atoms, const std::set<int>* static_positive_atoms);
+int collectCondEffectAtoms(formula_t* f, const int* parameters, std::vector<int>& codes, Act& act,
+                           const std::vector<int>* r2a, const std::set<int>& reachable_atoms,
+                           const std::set<int>* static_positive_atoms);

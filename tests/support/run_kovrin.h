@@ -1,0 +1,28 @@
+// Runs the built kovrin binary in a fresh temporary directory and captures
+// what it printed, its exit status and the files it wrote.
+#pragma once
+#include <map>
+#include <string>
+#include <vector>
+
+struct KovrinRun {
+  int status = -1;  // exit status, or 128 + signal number
+  std::string out;
+  std::string err;
+  std::string dir;                             // the working directory of the run
+  std::map<std::string, std::string> files;    // every file left in `dir`, by name
+};
+
+// Arguments after the program name. Relative paths are relative to the test's
+// working directory; use fixture() for fixture files.
+KovrinRun run_kovrin(const std::vector<std::string>& args, int timeout_seconds = 120);
+
+// Absolute path of a file under tests/fixtures.
+std::string fixture(const std::string& name);
+// Absolute path of a file under the shared benchmark folder.
+std::string benchmark(const std::string& name);
+// Writes `text` to a new temporary file and returns its absolute path.
+std::string temp_file(const std::string& text, const std::string& suffix = ".pddl");
+std::string read_file(const std::string& path);
+// Lines of `text`, without their line ends.
+std::vector<std::string> lines_of(const std::string& text);
