@@ -20,6 +20,8 @@ bool registerExit();
 [[noreturn]] void fatal_exit(int code, const char* file, int line);
 // An internal invariant failed: message on standard error, exit status 3.
 [[noreturn]] void internal_error(const char* what, const char* file, int line);
+// Makes every failed allocation end the run through fatal_exit(10).
+void install_out_of_memory_handler();
 
 #define KOVRIN_FATAL(code) fatal_exit((code), __FILE__, __LINE__)
 #define KOVRIN_CHECK(cond)                                  \

@@ -50,6 +50,9 @@ extern std::vector<Act> actions_p;
 extern std::vector<Act> observations_p;
 
 void initAtomsDB(unsigned n);
+// The entry of literal l, growing the index when l lies beyond it. Growth may
+// move the entries: do not keep a returned reference across a call for a
+// literal of a larger atom.
 std::set<unsigned>& whenReqLit(int l);
 std::set<unsigned>& whenEffLit(int l);
 std::set<int>& litModEff(int l);
@@ -58,7 +61,14 @@ void setWhenEffLit(unsigned w, int l);
 void setLitModEff(int c, int e);
 
 void finishInstanceDB();
+// Actions that make the literal l true (false) unconditionally; never grows an index.
+bool some_action_adds(int l);
+bool some_action_deletes(int l);
 bool disjunction_is_static(const std::set<int>& C, bool do_xor);
 bool oneof_is_static(const std::set<int>& G);
 void setup_from_oneof();
 void create_actions_p();
+
+// Empties every table of this module and its once-only flags (for tests
+// that build several databases in one process).
+void resetAtomIndexes();

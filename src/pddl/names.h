@@ -1,5 +1,6 @@
 // Name resolution, name tables, types, candidate objects and instantiation.
 #pragma once
+#include <string>
 #include <vector>
 
 #include "pddl/parse_tree.h"
@@ -30,5 +31,23 @@ formula_t* unfoldQuantifiers(formula_t* f);
 formula_t* linearizeEffect(formula_t* f, formula_t*& tail);
 
 // Unfolds the quantifiers of every schema's effects over the complete objects
-// table and flattens them; called once after both files are read.
+// table and flattens them; called once after both files are read. Before that
+// it stops the run (status 1) on a variable used out of scope or a cycle in
+// the type hierarchy. Runs at most once.
 void expandSchemaEffects();
+
+// Where the names being resolved live ("schema MOVE", "the goal"). A variable
+// out of scope there is an error once both files are read. Empty while macro
+// bodies are resolved: their variables get bound where the macro is used.
+extern std::string resolution_context;
+
+// Makes `cell` (a cell of a schema's effect list) hold the flattened
+// expansion of one effect alternative: at once when the alternative has no
+// quantifier, else in expandSchemaEffects, when every object is known.
+void setEffectAlternative(formula_t* cell, formula_t* alternative);
+
+// Tells the type test that the `types` table changed.
+void typesChanged();
+
+// Empties the tables of this module (for tests and tools).
+void resetNames();

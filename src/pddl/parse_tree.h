@@ -105,3 +105,7 @@ extern std::string _low_problemName;
 extern bool observation_detected;
 extern int lineno;
 extern std::string _low_yyfile;
+
+// Empties every table and counter above (for tests and tools that parse more
+// than one problem in a process; nodes already handed out stay valid).
+void resetParseTree();

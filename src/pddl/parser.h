@@ -7,3 +7,7 @@
 int yyparse();
 void yyerror(const std::string& message);
 void checkRequirement(int token);
+
+// Empties every table of the front end (parse tree, names, scanner input) so
+// that tests and tools can parse another problem in the same process.
+void resetFrontEnd();

@@ -20,9 +20,11 @@ void collectConjFormulaAtoms(formula_t* f, std::set<int>& out);
 int getSimpleFormula(formula_t* f);
 void getDISJUNCTION(formula_t* f, clauses& c_or, clauses& c_oneof, std::set<int>& literals, bool accept_or);
 void getCNF(formula_t* f, clauses& c_or, clauses& c_oneof, std::set<int>& literals, bool accept_or);
+// When it returns false because a negated precondition atom is reachable and
+// `neg_pruned` is given, that atom is stored there (0 otherwise).
 bool operatorAtoms(schema_t* schema, const int* parameters, std::set<int>& prec, std::set<int>& add,
                    std::set<int>& del, const std::set<int>* reachable_atoms, std::set<int>* neg_prec,
-                   std::set<int>* conds);
+                   std::set<int>* conds, int* neg_pruned = nullptr);
 void collectEffectAtoms(formula_t* f, const int* parameters, std::vector<int>& codes,
                         std::vector<int>* cond_codes);
 void collectUncondEffectAtoms(formula_t* f, const int* parameters, std::vector<int>& codes);

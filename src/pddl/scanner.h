@@ -53,6 +53,10 @@ enum token_t : int {
   ONEOF,
 };
 
+// A NUL byte in the input; its own code would read as end of input, so it
+// gets a code no grammar rule accepts.
+constexpr int NUL_CHARACTER = 1;
+
 struct yylval_t {
   float real = 0;
   int integer = 0;
@@ -63,3 +67,14 @@ extern yylval_t yylval;
 // Next token of the current input; END_OF_INPUT at the end of the file, after
 // which the next call reads on from standard input.
 int yylex();
+
+// Consumes the rest of a comment line, including its newline.
+void skipComments();
+
+// Drops whatever is left of the current input (after a syntax error), so the
+// next call of yylex reads on from standard input.
+void scanner_discard();
+
+// Makes `text` the current input instead of standard input, up to its end
+// (used by tests and tools).
+void scanner_set_input(const std::string& text);

@@ -1,0 +1,194 @@
+#include "driver/kovrin.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <iostream>
+#include <new>
+
+#include "driver/options.h"
+#include "driver/timing.h"
+#include "grounding/reachability.h"
+#include "knowledge/basic_translation.h"
+#include "knowledge/knowledge_atoms.h"
+#include "logic/clauses.h"
+#include "model/atom_index.h"
+#include "model/instance_db.h"
+#include "output/pddl_writer.h"
+#include "pddl/names.h"
+#include "pddl/parse_tree.h"
+#include "pddl/parser.h"
+
+std::string problemFile;
+std::string domainFile;
+
+namespace {
+
+// Stages that are not available in this build end the run cleanly.
+[[noreturn]] void unsupported(const char* what) {
+  std::cout.flush();
+  std::cerr << "kovrin: " << what << std::endl;
+  exit_run(1);
+}
+
+// Makes `name` the process's standard input and runs the parser on it.
+int parseFile(const std::string& name, bool second) {
+  int fd = open(name.c_str(), O_RDONLY);
+  if (fd < 0) {
+    std::cout.flush();
+    perror("ERROR: parsing files");
+    exit_run(255);
+  }
+  if (second) {
+    std::cin.clear();
+    clearerr(stdin);
+  }
+  if (fd != 0) {
+    close(0);
+    if (dup(fd) != 0) {
+      std::cout.flush();
+      perror("ERROR: parsing files");
+      exit_run(255);
+    }
+  }
+  lineno = 1;
+  _low_yyfile = name;
+  int r = yyparse();
+  std::cout << "Parsed: " << name << "\n";
+  close(0);
+  if (fd != 0) close(fd);
+  return r;
+}
+
+bool index_empty(const std::vector<std::set<unsigned>>& index, unsigned a) {
+  return a >= index.size() || index[a].empty();
+}
+
+void collect_static_atoms() {
+  for (unsigned i = 1; i <= natoms; ++i) {
+    int l = static_cast<int>(i);
+    if (index_empty(actionAddAtom, i) && index_empty(actionDelAtom, i) && whenEffLit(l).empty() &&
+        whenEffLit(-l).empty())
+      static_atoms.insert(l);
+  }
+  std::cout << "Static atoms (" << static_atoms.size() << "): ";
+  for (int a : static_atoms) {
+    KOVRIN_CHECK(a >= 0 && static_cast<size_t>(a) < atoms.size());
+    std::cout << atoms[a] << " ";
+  }
+  std::cout << "\n";
+}
+
+// Conditional effects without effects are dropped, those without conditions
+// become unconditional effects of their action.
+void fold_conditional_effects() {
+  for (size_t i = 1; i < actions_p.size(); ++i) {
+    Act& a = actions_p[i];
+    for (When& w : a.conds) {
+      if (w.eff.empty()) {
+        w.used = false;
+      } else if (w.prec.empty()) {
+        a.eff.insert(w.eff.begin(), w.eff.end());
+        w.used = false;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+int parseProblem() {
+  int rv = parseFile(problemFile, false);
+  rv += parseFile(domainFile, true);
+  rescue_later();
+  expandSchemaEffects();
+  return rv;
+}
+
+void do_kovrin() {
+  if (observation_detected) use_contingent = true;
+  if (use_contingent)
+    std::cout << "Generating PDDL for contingent heuristic\n";
+  else
+    std::cout << "Ignoring generation of PDDL for contingent heuristic: No observation detected in problem\n";
+
+  std::cout << "Objects: ";
+  for (const auto& entry : objects) std::cout << entry.first << " ";
+  std::cout << "\n";
+
+  finishInstanceDB();
+  collect_static_atoms();
+
+  if (verbose > 4) {
+    for (const std::set<int>& d : disj) {
+      std::cout << (disjunction_is_static(d, false) ? " static " : " non-static ");
+      t0c::pset(d);
+    }
+  }
+
+  if (use_t0c) {
+    unsupported("option -t0 (tag translation) is not supported yet");
+  } else {
+    add_assert_lit(k);
+    make_k_0("k", k_base, true, true);
+    if (use_kp) unsupported("option -kp (dynamic labels) is not supported yet");
+  }
+
+  if (use_merge_act) unsupported("option -mac (merge actions) is not supported yet");
+  if (use_contingent && use_contingent_k0 && use_merge_act_k0)
+    unsupported("option -cdisjk0 (merge actions on K0) is not supported yet");
+  if (use_contingent && use_contingent_m && use_merge_act_m)
+    unsupported("option -cdisjm (merge actions on M) is not supported yet");
+  if (use_contingent && use_contingent_m0 && use_merge_act_m0)
+    unsupported("option -cdisjm0 (merge actions on M0) is not supported yet");
+
+  if (use_contingent && use_contingent_active_pred)
+    unsupported("contingent problems (phase-flag actions) are not supported yet");
+
+  if (use_delete_free) {
+    del_neg_effects();
+    use_delete_free = false;
+  }
+
+  fold_conditional_effects();
+
+  print_actions();
+  printNewPDDL();
+
+  // Registered conditional effects point into these vectors.
+  KOVRIN_CHECK(dir_actions == actions.data());
+  if (oneof_set) KOVRIN_CHECK(dir_oneof == oneof.data());
+}
+
+int kovrin_main(int argc, char** argv) {
+  install_out_of_memory_handler();
+  try {
+    if (argc <= 2) usage(std::cout);
+    registerEntry("main()");
+    std::cout << "kovrin v 2.1 -- A compiler for contingent planning problems into classical models.\n";
+    std::cout << "CALL:";
+    for (int i = 0; i < argc; ++i) std::cout << " " << argv[i];
+    std::cout << "\n";
+    parseArg(argc, argv);
+    problemFile = argv[argc - 2];
+    domainFile = argv[argc - 1];
+
+    registerEntry("parse()");
+    int rv = parseProblem();
+    registerExit();
+
+    if (rv == 0) {
+      initialize();
+      initInstanceDB();
+      do_kovrin();
+    }
+
+    registerExit();
+    while (registerExit()) {
+    }
+    return rv;
+  } catch (const std::bad_alloc&) {
+    KOVRIN_FATAL(10);
+  }
+}

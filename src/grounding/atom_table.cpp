@@ -1,0 +1,200 @@
+#include "grounding/atom_table.h"
+
+#include <cstdint>
+#include <iostream>
+#include <new>
+
+#include "driver/options.h"
+#include "driver/timing.h"
+#include "model/instance_db.h"
+#include "pddl/names.h"
+#include "pddl/parse_tree.h"
+#include "pddl/queries.h"
+
+iatom_t* atomHashTable[ATOM_HASH_BUCKETS];
+int numberAtoms = 0;
+
+namespace {
+
+// Entries come from blocks that are never moved or freed, so entry
+// addresses stay valid for the whole run.
+iatom_t* block = nullptr;
+size_t blockSize = 0;
+size_t blockUsed = 0;
+
+std::vector<iatom_t*> byNumber(1, nullptr);  // atom number -> entry
+
+// The 1021 chains are the table proper; with many atoms they get long, so a
+// lookup goes through this open-addressing index over the full 32-bit hash.
+struct slot_t {
+  unsigned hash;
+  iatom_t* entry;  // null: free slot
+};
+std::vector<slot_t> keyIndex;  // size is a power of two
+size_t indexUsed = 0;
+
+unsigned fullHash(const int* key) {
+  uint32_t h = 5381;
+  for (int i = 0; i < ATOM_KEY_SIZE && key[i] != -1; ++i) h = h * 33u + static_cast<uint32_t>(key[i]);
+  return h;
+}
+
+// Number of entries up to and including the terminator.
+int keyLength(const int* key) {
+  for (int i = 0; i < ATOM_KEY_SIZE; ++i)
+    if (key[i] == -1) return i + 1;
+  internal_error("atom key without terminator", __FILE__, __LINE__);
+}
+
+bool sameKey(const int* a, const int* b) {
+  for (int i = 0; i < ATOM_KEY_SIZE; ++i) {
+    if (a[i] != b[i]) return false;
+    if (a[i] == -1) return true;
+  }
+  return true;
+}
+
+iatom_t* indexFind(unsigned h, const int* key) {
+  if (keyIndex.empty()) return nullptr;
+  size_t mask = keyIndex.size() - 1;
+  for (size_t i = h & mask;; i = (i + 1) & mask) {
+    const slot_t& s = keyIndex[i];
+    if (!s.entry) return nullptr;
+    if (s.hash == h && sameKey(s.entry->parameters, key)) return s.entry;
+  }
+}
+
+void indexPut(unsigned h, iatom_t* e) {
+  size_t mask = keyIndex.size() - 1;
+  for (size_t i = h & mask;; i = (i + 1) & mask) {
+    slot_t& s = keyIndex[i];
+    if (!s.entry) {
+      s = {h, e};
+      ++indexUsed;
+      return;
+    }
+    // A key entered again replaces the older entry, as the chain (newest
+    // first) would find it.
+    if (s.hash == h && sameKey(s.entry->parameters, e->parameters)) {
+      s.entry = e;
+      return;
+    }
+  }
+}
+
+void indexInsert(unsigned h, iatom_t* e) {
+  if (keyIndex.empty() || 2 * (indexUsed + 1) > keyIndex.size()) {
+    std::vector<slot_t> old;
+    old.swap(keyIndex);
+    keyIndex.assign(old.empty() ? 4096 : old.size() * 2, slot_t{0, nullptr});
+    indexUsed = 0;
+    for (const slot_t& s : old)
+      if (s.entry) indexPut(s.hash, s.entry);
+  }
+  indexPut(h, e);
+}
+
+iatom_t* newEntry() {
+  if (blockUsed == blockSize) {
+    size_t n = blockSize == 0 ? 1024 : static_cast<size_t>(blockSize * 1.5);
+    iatom_t* b = new (std::nothrow) iatom_t[n];
+    if (!b) KOVRIN_FATAL(10);
+    block = b;
+    blockSize = n;
+    blockUsed = 0;
+  }
+  return &block[blockUsed++];
+}
+
+const char* tableName(const std::vector<const char*>& table, int number) {
+  if (number < 1 || static_cast<size_t>(number) > table.size() || !table[number - 1]) return "";
+  return table[number - 1];
+}
+
+}  // namespace
+
+unsigned atomHashFunction(const int* key) { return fullHash(key) % ATOM_HASH_BUCKETS; }
+
+iatom_t* readAtomHash(const int* key) {
+  keyLength(key);
+  unsigned h = fullHash(key);
+  if (iatom_t* e = indexFind(h, key)) return e;
+  return insertIntoAtomHash(key);
+}
+
+iatom_t* insertIntoAtomHash(const int* key) {
+  int len = keyLength(key);
+  unsigned h = fullHash(key);
+  iatom_t* e = newEntry();
+  for (int i = 0; i < ATOM_KEY_SIZE; ++i) e->parameters[i] = i < len ? key[i] : 0;
+
+  std::string& name = e->name;
+  name.clear();
+  name += '(';
+  name += tableName(_low_predicateName, key[0]);
+  for (int i = 1; i < len - 1; ++i) {
+    name += ' ';
+    name += tableName(_low_objectName, key[i]);
+  }
+  name += ')';
+
+  e->idx = ++numberAtoms;
+  if (byNumber.size() <= static_cast<size_t>(numberAtoms)) byNumber.resize(numberAtoms + 1, nullptr);
+  byNumber[numberAtoms] = e;
+
+  unsigned b = h % ATOM_HASH_BUCKETS;
+  e->next = atomHashTable[b];
+  atomHashTable[b] = e;
+  indexInsert(h, e);
+
+  if (verbose > 19) std::cout << "new atom = " << name << ", idx = " << e->idx << '\n';
+  return e;
+}
+
+iatom_t* atomByNumber(int n) {
+  if (n < 1 || static_cast<size_t>(n) >= byNumber.size()) return nullptr;
+  return byNumber[n];
+}
+
+void clearAtomHashBuckets() {
+  for (iatom_t*& b : atomHashTable) b = nullptr;
+  std::fill(keyIndex.begin(), keyIndex.end(), slot_t{0, nullptr});
+  indexUsed = 0;
+}
+
+void generateAtoms() {
+  for (const auto& [name, decl] : predicates) {
+    if (!decl || decl->atomic.equal) continue;
+    formula_t* list = instantiateFormula(decl, decl->atomic.args, nullptr, nullptr);
+    for (formula_t* cell = list; cell; cell = cell->next) {
+      formula_t* inst = cell->type == F_LIST ? cell->formula : cell;
+      if (inst && inst->type == F_ATOMIC) atomId(inst, nullptr);
+      if (cell->type != F_LIST) break;
+    }
+  }
+}
+
+std::string int2str(int i) { return std::to_string(i); }
+
+std::string set2str(const std::set<int>& s) {
+  std::string out = "(";
+  for (int x : s) {
+    out += std::to_string(x);
+    out += ',';
+  }
+  out += ')';
+  return out;
+}
+
+std::string set_atoms2str(const std::set<int>& s) {
+  std::string out = "(";
+  for (int x : s) {
+    size_t a = static_cast<size_t>(x < 0 ? -static_cast<long>(x) : x);
+    if (a < atoms.size()) out += atoms[a];
+    out += '(';
+    out += std::to_string(x);
+    out += "), ";
+  }
+  out += ')';
+  return out;
+}

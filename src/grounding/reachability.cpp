@@ -1,0 +1,282 @@
+#include "grounding/reachability.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <iostream>
+#include <iterator>
+
+#include "driver/options.h"
+#include "driver/timing.h"
+#include "grounding/atom_table.h"
+#include "model/instance_db.h"
+#include "pddl/names.h"
+#include "pddl/parse_tree.h"
+#include "pddl/queries.h"
+
+std::vector<grounded_schema_t> grounded_schema;
+std::set<std::pair<std::vector<int>, int>> grounded;
+std::set<int> reachable_atoms;
+std::set<int> modified_atoms;
+std::set<int> negative_precs;
+std::set<int> static_atoms;
+std::set<int> static_positive_atoms;
+int numberReachableAtoms = 0;
+
+namespace {
+
+constexpr int PARAM_SLOTS = 20;
+constexpr int MAX_SCHEMA_PARAMETERS = PARAM_SLOTS - 2;
+constexpr int MAX_SCHEMAS = 65535;
+
+int parameters[PARAM_SLOTS];
+op_scratch_t op;
+int depth = 0;
+
+// Atoms that made an instance inapplicable because they were reachable
+// while a precondition asked for their negation.
+std::set<int> neg_pruned_atoms;
+
+bool allReachable(const std::set<int>& s) {
+  for (int a : s)
+    if (!reachable_atoms.count(a)) return false;
+  return true;
+}
+
+bool intersects(const std::set<int>& a, const std::set<int>& b) {
+  auto i = a.begin(), j = b.begin();
+  while (i != a.end() && j != b.end()) {
+    if (*i < *j)
+      ++i;
+    else if (*j < *i)
+      ++j;
+    else
+      return true;
+  }
+  return false;
+}
+
+int countParameters(const schema_t* s) {
+  int n = 0;
+  for (const idList_t* v = s->vars; v; v = v->next) ++n;
+  return n;
+}
+
+bool hasAssignment(const formula_t* f) {
+  // Effect alternatives are flat lists; conjunctions may still hold lists.
+  std::vector<const formula_t*> todo{f};
+  while (!todo.empty()) {
+    const formula_t* g = todo.back();
+    todo.pop_back();
+    for (; g; g = g->type == F_LIST ? g->next : nullptr) {
+      const formula_t* m = g->type == F_LIST ? g->formula : g;
+      if (!m) continue;
+      if (m->type == F_SET) return true;
+      if (m->type == F_LIST || m->type == F_AND) todo.push_back(m->type == F_AND ? m->formula : m);
+    }
+  }
+  return false;
+}
+
+void checkSchemas() {
+  for (int i = 0; i < _low_numberSchema; ++i) {
+    const schema_t* s = _low_schemaTable[i];
+    if (!s) continue;
+    if (countParameters(s) > MAX_SCHEMA_PARAMETERS) {
+      std::cout << "ERROR: schema " << s->name << " has more than " << MAX_SCHEMA_PARAMETERS << " parameters\n";
+      exit_run(1);
+    }
+    if (hasAssignment(s->effect)) {
+      std::cout << "ERROR: assignment effects (:set) are not supported (schema " << s->name << ")\n";
+      exit_run(1);
+    }
+  }
+}
+
+}  // namespace
+
+void initialize() {
+  registerEntry("initialize()");
+  clearAtomHashBuckets();
+  if (_low_numberSchema > MAX_SCHEMAS) KOVRIN_FATAL(20);
+  checkSchemas();
+  generateAtoms();
+  generateVarsAndValues();
+  computeReachableAtoms();
+  std::cout << "GENERAL: number of atoms = " << numberAtoms << '\n';
+  std::cout << "GENERAL: number of reachable atoms = " << numberReachableAtoms << '\n';
+  std::cout << "GENERAL: number of grounded operators = " << grounded_schema.size() << '\n';
+  registerExit();
+}
+
+void computeReachableAtoms() {
+  registerEntry("computeReachableAtoms()");
+  formulaAtoms(initialSituation, nullptr, reachable_atoms);
+
+  size_t before;
+  do {
+    before = reachable_atoms.size();
+    for (int i = 0; i < _low_numberSchema; ++i) {
+      std::cout << "schema " << i << " de " << _low_numberSchema << '\n';
+      std::fill(std::begin(parameters), std::end(parameters), 0);
+      parameters[0] = i + 1;
+      depth = 0;
+      if (static_cast<size_t>(i) < _low_vars.size()) buildParameterList(i, _low_vars[i].data());
+    }
+  } while (reachable_atoms.size() > before);
+
+  if (intersects(negative_precs, modified_atoms) || intersects(neg_pruned_atoms, modified_atoms)) {
+    std::cerr << "FATAL ERROR: Non-static negative preconditions not supported" << std::endl;
+    exit_run(1);
+  }
+
+  static_atoms.clear();
+  std::set_difference(reachable_atoms.begin(), reachable_atoms.end(), modified_atoms.begin(), modified_atoms.end(),
+                      std::inserter(static_atoms, static_atoms.end()));
+
+  std::set<int> plain;
+  collectPlainFormulaPosAtoms(initialSituation, plain);
+  static_positive_atoms.clear();
+  std::set_intersection(static_atoms.begin(), static_atoms.end(), plain.begin(), plain.end(),
+                        std::inserter(static_positive_atoms, static_positive_atoms.end()));
+
+  if (verbose > 9) {
+    std::cout << "Static positive atoms: " << static_positive_atoms.size() << ": ";
+    for (int a : static_positive_atoms) std::cout << a << " ";
+    std::cout << '\n';
+  }
+
+  numberReachableAtoms = static_cast<int>(reachable_atoms.size());
+
+  if (verbose > 9) {
+    std::cout << "reachable-atoms: begin\n";
+    for (int a : reachable_atoms) {
+      const iatom_t* e = atomByNumber(a);
+      std::cout << "atom " << a << " = " << (e ? e->name : std::string()) << '\n';
+    }
+    std::cout << "reachable-atoms: end\n";
+  }
+  registerExit();
+}
+
+void buildParameterList(int schema, const int* positions) {
+  int k = *positions;
+  if (verbose > 24) std::cout << "depth = " << depth << " ip = " << depth << " *ip= " << k << '\n';
+
+  if (k == 0) {
+    for (int i = 1; i < PARAM_SLOTS; ++i)
+      if (parameters[i] <= 0) {
+        parameters[i] = -1;
+        break;
+      }
+    insertGroundedOperator(parameters, schema);
+    return;
+  }
+  KOVRIN_CHECK(k >= 1 && k <= MAX_SCHEMA_PARAMETERS);
+
+  schema_t* s = _low_schemaTable[schema];
+  size_t slot = static_cast<size_t>(schema) + static_cast<size_t>(k - 1) * static_cast<size_t>(_low_numberSchema);
+  KOVRIN_CHECK(slot < _low_values.size());
+  const std::vector<int>& candidates = _low_values[slot];
+  bool distinct = !(_low_requirements & 1);
+  std::set<int> neg;
+
+  for (int b : candidates) {
+    if (b == 0) break;
+    if (distinct && std::find(parameters + 1, parameters + PARAM_SLOTS, b) != parameters + PARAM_SLOTS) continue;
+    parameters[k] = b;
+    op.prec.clear();
+    op.add.clear();
+    op.del.clear();
+    neg.clear();
+    int pruned = 0;
+    if (operatorAtoms(s, parameters, op.prec, op.add, op.del, &reachable_atoms, &neg, nullptr, &pruned) &&
+        allReachable(op.prec)) {
+      negative_precs.insert(neg.begin(), neg.end());
+      ++depth;
+      buildParameterList(schema, positions + 1);
+      --depth;
+    } else if (pruned) {
+      neg_pruned_atoms.insert(pruned);
+    }
+  }
+  parameters[k] = 0;
+}
+
+void insertGroundedOperator(int* params, int schema) {
+  // One key buffer for all the lookups of `grounded`.
+  static std::pair<std::vector<int>, int> key;
+  op.prec.clear();
+  op.add.clear();
+  op.del.clear();
+  std::set<int> neg, conds;
+  int pruned = 0;
+  if (!operatorAtoms(_low_schemaTable[schema], params, op.prec, op.add, op.del, &reachable_atoms, &neg, &conds,
+                     &pruned)) {
+    if (pruned) neg_pruned_atoms.insert(pruned);
+    return;
+  }
+  if (!allReachable(op.prec)) return;
+  negative_precs.insert(neg.begin(), neg.end());
+
+  key.first.clear();
+  for (int i = 0; i < PARAM_SLOTS && params[i] != -1; ++i) key.first.push_back(params[i]);
+  key.second = schema;
+  if (!grounded.count(key)) {
+    grounded_schema_t g;
+    g.active_ = false;
+    g.schema_ = schema;
+    std::copy(params, params + PARAM_SLOTS, g.parameters_);
+    grounded_schema.push_back(g);
+    grounded.insert(key);
+    if (verbose > 24) {
+      std::cout << "Grounded: ";
+      printOperatorGrounded(params, schema);
+    }
+  }
+
+  reachable_atoms.insert(op.add.begin(), op.add.end());
+  modified_atoms.insert(op.add.begin(), op.add.end());
+  modified_atoms.insert(op.del.begin(), op.del.end());
+  for (int c : conds) reachable_atoms.insert(std::abs(c));
+}
+
+void printOperatorGrounded(const int* params, int schema) {
+  std::string text = "(";
+  if (schema >= 0 && schema < _low_numberSchema && _low_schemaTable[schema]) text += _low_schemaTable[schema]->name;
+  for (int i = 1; i < PARAM_SLOTS && params[i] > 0; ++i) {
+    text += ' ';
+    int o = params[i];
+    if (static_cast<size_t>(o) <= _low_objectName.size() && _low_objectName[o - 1]) text += _low_objectName[o - 1];
+  }
+  text += ')';
+  std::cout << text << '\n';
+}
+
+void trans_and_add(const std::set<int>& src, const std::vector<int>& r2a, std::set<int>& dst, bool print) {
+  for (int l : src) {
+    int v = std::abs(l);
+    if (static_cast<size_t>(v) >= r2a.size()) internal_error("literal beyond the renumbering table", __FILE__, __LINE__);
+    int m = r2a[v];
+    if (print && verbose > 4) {
+      if (l < 0) std::cout << '-';
+      if (static_cast<size_t>(m) < atoms.size()) std::cout << atoms[m];
+      if (m == 0) std::cout << " (" << v << ")";
+      std::cout << ' ';
+    }
+    if (m == 0) {
+      std::cout << "to raise: r2a[var] > 0, for var = " << v << '\n';
+      exit_run(1);
+    }
+    dst.insert(l < 0 ? -m : m);
+  }
+  if (print) std::cout << src.size();
+}
+
+void clean_of_source(std::set<int>& toclean, const std::set<int>& source) {
+  for (auto it = toclean.begin(); it != toclean.end();) {
+    if (source.count(*it))
+      ++it;
+    else
+      it = toclean.erase(it);
+  }
+}

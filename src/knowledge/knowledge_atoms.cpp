@@ -1,0 +1,119 @@
+#include "knowledge/knowledge_atoms.h"
+
+#include <cstdlib>
+
+#include "driver/options.h"
+#include "driver/timing.h"
+#include "grounding/reachability.h"
+#include "model/instance_db.h"
+
+std::vector<std::string> atoms_p;
+unsigned natoms_p = 0;
+std::set<int> atoms_p_todel;
+std::set<int> atoms_p_not_todel;
+int k_base = -10000;
+int m_base = -10000;
+int k0_base = -10000;
+int m0_base = -10000;
+int generate_katoms = 0;
+std::set<int> atoms_to_keep_name;
+std::vector<std::string> prefix_to_save;
+const std::string base_name_l_1 = "bcghjklmqrtuvxyz";
+const std::string base_name_l_2 = "abcdefghijklmnopqsrtuvwxyz1234567890";
+
+namespace {
+// Position of literal l inside a copy block.
+inline int block_offset(int l) { return l > 0 ? 2 * l : -2 * l - 1; }
+
+inline int map_into(int base, int l) {
+  KOVRIN_CHECK(l != 0);
+  KOVRIN_CHECK(base >= 0);
+  return base + block_offset(l);
+}
+
+inline int lit_atom(int l) { return l < 0 ? -l : l; }
+}  // namespace
+
+int k(int l) { return map_into(k_base, l); }
+int m(int l) { return map_into(m_base, l); }
+
+int k0(int l) {
+  KOVRIN_CHECK(k0_base >= 0);
+  if (generate_katoms && static_atoms.count(lit_atom(l))) return k(l);
+  return map_into(k0_base, l);
+}
+
+int m0(int l) {
+  KOVRIN_CHECK(m0_base >= 0);
+  if (generate_katoms && static_atoms.count(lit_atom(l))) return m(l);
+  return map_into(m0_base, l);
+}
+
+void create_copy_atoms(const std::string& mod, int& base) {
+  KOVRIN_CHECK(!atoms.empty());
+  KOVRIN_CHECK(natoms < atoms.size());
+  const int s = static_cast<int>(atoms_p.size());
+  atoms_p.resize(atoms_p.size() + 2 * atoms.size() - 1);
+  // The names are placed through the K mapping over the new block; the
+  // previous K base comes back afterwards.
+  const int saved = k_base;
+  k_base = s;
+  for (unsigned a = 1; a <= natoms; ++a) {
+    const int l = static_cast<int>(a);
+    atoms_p[k(-l)] = mod + "n_" + atoms[a];
+    atoms_p[k(l)] = mod + "_" + atoms[a];
+  }
+  natoms_p = static_cast<unsigned>(s) + 2 * natoms;
+  k_base = saved;
+  base = s;
+}
+
+std::string name_l(int x) {
+  KOVRIN_CHECK(x != 0);
+  const unsigned v = static_cast<unsigned>(lit_atom(x));
+  KOVRIN_CHECK(v < atoms_p.size());
+  const std::string& readable = atoms_p[v];
+  if (readable.empty()) return std::string();
+
+  std::string r;
+  if (!use_short_names || atoms_to_keep_name.count(static_cast<int>(v))) {
+    r.reserve(readable.size() + 9);
+    r += x > 0 ? "(" : "(not (";
+    r += readable;
+    r += x > 0 ? ")" : "))";
+    return r;
+  }
+
+  const std::string* kept = nullptr;
+  for (const std::string& p : prefix_to_save) {
+    if (readable.compare(0, p.size(), p) == 0) {
+      kept = &p;
+      break;
+    }
+  }
+  // Digits least significant first: one from the 16-letter alphabet, then
+  // base 36 for the rest.
+  char code[16];
+  int n = 0;
+  unsigned rest = v;
+  code[n++] = base_name_l_1[rest % 16];
+  rest /= 16;
+  while (rest != 0) {
+    code[n++] = base_name_l_2[rest % 36];
+    rest /= 36;
+  }
+  r.reserve((kept ? kept->size() : 0) + n + 8);
+  r += x > 0 ? "(" : "(not (";
+  if (kept) r += *kept;
+  r.append(code, n);
+  r += x > 0 ? ")" : "))";
+  return r;
+}
+
+std::string name_l_old(int l) {
+  KOVRIN_CHECK(l != 0);
+  const unsigned a = static_cast<unsigned>(lit_atom(l));
+  KOVRIN_CHECK(a < atoms.size());
+  if (l > 0) return "(" + atoms[a] + ")";
+  return "(not (" + atoms[a] + "))";
+}

@@ -1,0 +1,103 @@
+#include "logic/clauses.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <iostream>
+#include <vector>
+
+#include "model/instance_db.h"
+
+bool unit_res(const clauses& cs, clauses& res, std::set<int>& unit) {
+  res.clear();
+  for (const clause& c : cs) {
+    if (c.size() == 1)
+      unit.insert(*c.begin());
+    else
+      res.insert(c);
+  }
+
+  // Only the units that mention a literal of the clause matter, taken in
+  // ascending order as a walk over the whole unit set would meet them.
+  std::vector<int> relevant;
+  bool derived = true;
+  while (derived) {
+    derived = false;
+    clauses work;
+    work.swap(res);
+    for (const clause& c : work) {
+      relevant.clear();
+      for (int l : c) {
+        if (unit.count(l)) relevant.push_back(l);
+        if (unit.count(-l)) relevant.push_back(-l);
+      }
+      std::sort(relevant.begin(), relevant.end());
+
+      clause copy = c;
+      bool dropped = false;
+      for (int u : relevant) {
+        if (copy.count(u)) {
+          dropped = true;
+          break;
+        }
+        if (copy.erase(-u) && copy.empty()) return false;
+      }
+      if (copy.size() == 1) {
+        unit.insert(*copy.begin());
+        derived = true;
+      } else if (!dropped) {
+        res.insert(std::move(copy));
+      }
+    }
+  }
+
+  for (auto it = unit.begin(); it != unit.end() && *it < 0; ++it)
+    if (unit.count(-*it)) return false;
+  return true;
+}
+
+namespace t0c {
+
+namespace {
+void printLitName(int l) {
+  if (l < 1) std::cout << '-';
+  size_t a = static_cast<size_t>(std::labs(static_cast<long>(l)));
+  if (a < atoms.size()) std::cout << atoms[a];
+}
+}  // namespace
+
+void pset(const std::set<int>& s) {
+  for (int l : s) std::cout << l << ", ";
+  std::cout << '\n';
+}
+
+void pmap(const std::map<int, std::set<std::set<int>>>& m) {
+  for (const auto& [key, sets] : m) {
+    std::cout << key << " -> [";
+    for (const std::set<int>& s : sets) {
+      std::cout << "( ";
+      for (int x : s) std::cout << x << ", ";
+      std::cout << " ); ";
+    }
+    std::cout << " ]   ";
+  }
+  std::cout << '\n';
+}
+
+void ptags(const lit2tags_t& m) {
+  for (const auto& [lit, tags] : m) {
+    printLitName(lit);
+    std::cout << " -> [";
+    for (const std::set<int>& t : tags) {
+      std::cout << "( ";
+      for (int x : t) {
+        printLitName(x);
+        std::cout << ", ";
+      }
+      std::cout << " ); ";
+    }
+    std::cout << " ]   " << '\n';
+  }
+  std::cout << '\n';
+}
+
+}  // namespace t0c

@@ -1,0 +1,404 @@
+#include "model/instance_db.h"
+
+#include <iostream>
+#include <iterator>
+#include <vector>
+
+#include "contingent/t0c_cont.h"
+#include "driver/options.h"
+#include "driver/timing.h"
+#include "grounding/atom_table.h"
+#include "grounding/reachability.h"
+#include "logic/clauses.h"
+#include "pddl/names.h"
+#include "pddl/parse_tree.h"
+#include "pddl/queries.h"
+
+std::vector<std::string> atoms;
+unsigned natoms = 0;
+std::vector<int> r2a;
+std::set<int> all_atoms;
+std::set<int> unknown;
+std::set<int> simple_unknown;
+std::set<int> known;
+std::set<int> true_literals;
+std::vector<std::set<int>> oneof;
+std::vector<std::set<int>> disj;
+std::vector<std::set<int>> disj_orig;
+std::set<int> lit_unknown;
+std::set<int> disj_orig_lits;
+std::set<int> oneof_lits;
+std::vector<Act> actions;
+std::vector<Act> observations;
+std::vector<int> ground2action;
+std::set<int> precs_literals;
+std::set<int> goal_literals;
+const std::string dummy_pred = "FOO";
+int dummy_pred_n = 0;
+const Act* dir_actions = nullptr;
+
+namespace {
+
+int abs_lit(int l) { return l < 0 ? -l : l; }
+
+// "(AT ROBOT ROOM1)" -> "AT_ROBOT_ROOM1".
+std::string instance_atom_name(int a) {
+  KOVRIN_CHECK(a >= 1 && a <= numberAtoms);
+  const iatom_t* e = atomByNumber(a);
+  KOVRIN_CHECK(e != nullptr);
+  const std::string& text = e->name;
+  std::string name;
+  size_t i = (!text.empty() && text[0] == '(') ? 1 : 0;
+  for (; i < text.size() && text[i] != ')'; ++i) name += text[i] == ' ' ? '_' : text[i];
+  return name;
+}
+
+// Atoms looked up for the first time by a query get numbers beyond the
+// current end of r2a; they have no instance number.
+void cover_atom_numbers() {
+  if (numberAtoms >= 0 && r2a.size() < static_cast<size_t>(numberAtoms) + 1) r2a.resize(numberAtoms + 1, 0);
+}
+
+// Maps literals into the instance numbering; a literal without an instance
+// number has been reported by trans_and_add and ends the run.
+void translate(const std::set<int>& src, std::set<int>& dst, bool print) {
+  trans_and_add(src, r2a, dst, print);
+  if (dst.count(0)) exit_run(1);
+}
+
+bool complementary_pair(const std::set<int>& s) {
+  for (int l : s)
+    if (l > 0 && s.count(-l)) return true;
+  return false;
+}
+
+bool has_zero(const std::set<int>& s) { return s.count(0) != 0; }
+
+void add_atoms_of(const clauses& cs, std::set<int>& out) {
+  for (const clause& c : cs)
+    for (int l : c) out.insert(abs_lit(l));
+}
+
+void remove_tautologies(clauses& cs) {
+  for (auto it = cs.begin(); it != cs.end();) {
+    if (complementary_pair(*it))
+      it = cs.erase(it);
+    else
+      ++it;
+  }
+}
+
+// Atoms of every (unknown F) statement of a conjunctive initial situation.
+void unknown_statement_atoms(formula_t* root, std::set<int>& out) {
+  std::vector<formula_t*> todo;
+  if (root) todo.push_back(root);
+  while (!todo.empty()) {
+    formula_t* f = todo.back();
+    todo.pop_back();
+    switch (f->type) {
+      case F_AND:
+        if (f->formula) todo.push_back(f->formula);
+        break;
+      case F_LIST:
+        if (f->next) todo.push_back(f->next);
+        if (f->formula) todo.push_back(f->formula);
+        break;
+      case F_UNKNOWN:
+        formulaAtoms(f, nullptr, out);
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+bool applicable_action(const Act& a) {
+  if (has_zero(a.prec) || has_zero(a.eff)) return false;
+  for (const When& w : a.conds)
+    if (has_zero(w.prec) || has_zero(w.eff)) return false;
+  return !complementary_pair(a.prec) && !complementary_pair(a.eff);
+}
+
+const char* schema_name(int s) {
+  if (s >= 0 && static_cast<size_t>(s) < _low_schemaName.size() && _low_schemaName[s]) return _low_schemaName[s];
+  return _low_schemaTable[s]->name.c_str();
+}
+
+const char* object_name(int o) {
+  if (o >= 1 && static_cast<size_t>(o) <= _low_objectName.size() && _low_objectName[o - 1])
+    return _low_objectName[o - 1];
+  return "";
+}
+
+// "(" schema and its arguments separated by blanks ")".
+std::string operator_text(const grounded_schema_t& g) {
+  std::string s = "(";
+  s += schema_name(g.schema_);
+  for (int i = 1; i < 20 && g.parameters_[i] > 0; ++i) {
+    s += ' ';
+    s += object_name(g.parameters_[i]);
+  }
+  return s + ")";
+}
+
+std::string action_name(const grounded_schema_t& g) {
+  std::string s = schema_name(g.schema_);
+  for (int i = 1; i < 20 && g.parameters_[i] > 0; ++i) {
+    s += ' ';
+    s += object_name(g.parameters_[i]);
+  }
+  for (char& c : s)
+    if (c == ' ') c = '_';
+  return s;
+}
+
+void report_unit_res(bool ok, bool& warned) {
+  if (!ok && !warned) {
+    std::cerr << "WARNING: the initial situation is contradictory" << std::endl;
+    warned = true;
+  }
+}
+
+void build_initial_situation() {
+  // Closed world: reachable atoms the initial situation does not mention are false.
+  std::set<int> mentioned;
+  if (initialSituation) formulaAtoms(initialSituation, nullptr, mentioned);
+  std::set<int> T;
+  for (int a : reachable_atoms)
+    if (!mentioned.count(a)) T.insert(-a);
+
+  clauses c_or, c_oneof;
+  if (initialSituation) getCNF(initialSituation, c_or, c_oneof, T, true);
+  // An (unknown p) leaves p unconstrained, exactly as the clause (or p (not p)).
+  std::set<int> unknown_stated;
+  unknown_statement_atoms(initialSituation, unknown_stated);
+  for (int a : unknown_stated) c_or.insert(clause{-a, a});
+  cover_atom_numbers();
+
+  if (use_oneof_or) {
+    c_or.insert(c_oneof.begin(), c_oneof.end());
+    c_oneof.clear();
+  }
+
+  std::set<int> u_all, u_real, u_tmp;
+  add_atoms_of(c_oneof, u_tmp);
+  add_atoms_of(c_or, u_tmp);
+  for (int a : u_tmp)
+    if (reachable_atoms.count(a)) u_all.insert(a);
+  if (verbose > 4) {
+    std::cout << "Initial unknown vars: ";
+    for (int a : u_all) std::cout << a << " ";
+    std::cout << "\n";
+  }
+
+  remove_tautologies(c_oneof);
+  remove_tautologies(c_or);
+
+  u_tmp.clear();
+  add_atoms_of(c_oneof, u_tmp);
+  add_atoms_of(c_or, u_tmp);
+  for (int a : u_tmp)
+    if (reachable_atoms.count(a)) u_real.insert(a);
+  std::set<int> u_simple;
+  for (int a : u_all)
+    if (!u_real.count(a)) u_simple.insert(a);
+
+  bool warned = false;
+  clauses res;
+  report_unit_res(unit_res(c_or, res, T), warned);
+  c_or = res;
+  const clauses c_orig = c_or;
+
+  for (const clause& g : c_oneof) {
+    c_or.insert(g);
+    for (auto i = g.begin(); i != g.end(); ++i)
+      for (auto j = std::next(i); j != g.end(); ++j) c_or.insert(clause{-*i, -*j});
+  }
+
+  res.clear();
+  report_unit_res(unit_res(c_or, res, T), warned);
+  c_or = res;
+  for (const clause& c : c_or) KOVRIN_CHECK(!c.count(0));
+
+  // Instance numbering.
+  const size_t R = reachable_atoms.size();
+  atoms.assign(R + 6, std::string());
+  r2a.assign(numberAtoms + 1, 0);
+  atoms[0] = "ERROR";
+  natoms = 1;
+  atoms[natoms] = "FALSE";
+  true_literals.insert(-1);
+  natoms = 2;
+  atoms[natoms] = dummy_pred;
+  dummy_pred_n = 2;
+  true_literals.insert(2);
+  for (int a : reachable_atoms) {
+    ++natoms;
+    atoms[natoms] = instance_atom_name(a);
+    r2a[a] = static_cast<int>(natoms);
+    all_atoms.insert(static_cast<int>(natoms));
+    if (verbose > 4)
+      std::cout << "for atom " << atoms[natoms] << ". old value = " << a << ". new value = " << natoms << "\n";
+  }
+
+  // Initial knowledge and uncertainty.
+  std::cout << "Unknown atoms: ";
+  translate(u_all, unknown, true);
+  std::cout << "\n";
+  std::cout << "Simply unknown atoms: ";
+  translate(u_simple, simple_unknown, true);
+  std::cout << "\n";
+
+  for (int a : all_atoms)
+    if (!unknown.count(a)) known.insert(a);
+  std::cout << "Known atoms: ";
+  if (verbose >= 5)
+    for (int a : known) std::cout << atoms[a] << " ";
+  else
+    std::cout << known.size();
+  std::cout << "\n";
+
+  std::cout << "True literals (after unit resolution): ";
+  translate(T, true_literals, true);
+  std::cout << "\n";
+
+  int i = 0;
+  for (const clause& c : c_oneof) {
+    oneof.emplace_back();
+    std::cout << "Oneof (" << i++ << "): ";
+    translate(c, oneof.back(), true);
+    std::cout << "\n";
+  }
+  i = 0;
+  for (const clause& c : c_or) {
+    disj.emplace_back();
+    std::cout << "Or (" << i++ << "): ";
+    translate(c, disj.back(), true);
+    std::cout << "\n";
+  }
+  std::cout << "\n---- end uncertainty: \n";
+
+  for (const clause& c : c_orig) {
+    disj_orig.emplace_back();
+    translate(c, disj_orig.back(), false);
+  }
+
+  for (const auto& c : disj) lit_unknown.insert(c.begin(), c.end());
+  for (const auto& c : oneof) lit_unknown.insert(c.begin(), c.end());
+  for (const auto& c : disj_orig) disj_orig_lits.insert(c.begin(), c.end());
+  for (const auto& c : oneof) oneof_lits.insert(c.begin(), c.end());
+}
+
+void build_actions() {
+  actions.emplace_back();
+  actions.back().name = "NO ACTION";
+  observations.emplace_back();
+  observations.back().name = "NO OBSERVATION";
+  ground2action.assign(grounded_schema.size(), 0);
+  std::cout << "Reachable " << reachable_atoms.size() << "\n";
+
+  for (size_t g = 0; g < grounded_schema.size(); ++g) {
+    const grounded_schema_t& gs = grounded_schema[g];
+    KOVRIN_CHECK(gs.schema_ >= 0 && static_cast<size_t>(gs.schema_) < _low_schemaTable.size());
+    schema_t* schema = _low_schemaTable[gs.schema_];
+    const size_t n = actions.size() - 1;
+    Act a;
+    a.index = n + 1;
+    a.ground = g;
+    a.cost = 1.0f;
+    const bool done = operatorAtomsWhen(schema, gs.parameters_, a, &r2a, reachable_atoms, &static_positive_atoms);
+    const bool applicable = done && applicable_action(a);
+    if (verbose > 19)
+      std::cout << "Action (" << g << ") \n"
+                << operator_text(gs) << (applicable ? " active " : " inactive ") << "\n";
+    a.name = action_name(gs);
+    if (!applicable) {
+      ground2action[g] = -1;
+    } else if (!schema->is_observation) {
+      a.is_observation = false;
+      ground2action[g] = static_cast<int>(n + 1);
+      prepare_action(a);
+      precs_literals.insert(a.prec.begin(), a.prec.end());
+      actions.push_back(std::move(a));
+    } else {
+      a.is_observation = true;
+      if (verbose > 19) std::cout << "Observation " << a.name << " saved\n";
+      observations.push_back(std::move(a));
+    }
+  }
+  std::cout << "GENERAL: number of actions = " << actions.size() - 1 << "\n";
+}
+
+void build_goal() {
+  if (verbose > 4) std::cout << "Adding goal atoms not reachable\n";
+  std::set<int> pos;
+  if (goalSituation) formulaAtomsPos(goalSituation, nullptr, 0, pos);
+  cover_atom_numbers();
+  for (int g : pos) {
+    KOVRIN_CHECK(g >= 1 && static_cast<size_t>(g) < r2a.size());
+    if (r2a[g] != 0) continue;
+    const std::string name = instance_atom_name(g) + "_FALSE";
+    atoms.emplace_back();
+    ++natoms;
+    atoms[natoms] = name;
+    if (verbose > 4) std::cout << "atom " << name << " = " << g << " is " << natoms << "\n";
+    std::cout << "WARNING: goal literal " << name << " seems to be non reachable\n";
+    r2a[g] = static_cast<int>(natoms);
+  }
+
+  clauses g_or_ground, g_oneof;
+  std::set<int> g_lits;
+  if (goalSituation) getCNF(goalSituation, g_or_ground, g_oneof, g_lits, true);
+  cover_atom_numbers();
+  if (!g_oneof.empty()) {
+    std::cout.flush();
+    std::cerr << "FATAL ERROR: Oneof does not accepted in goal" << std::endl;
+    exit_run(1);
+  }
+
+  clauses g_or;
+  for (const clause& c : g_or_ground) {
+    clause t;
+    translate(c, t, false);
+    g_or.insert(t);
+  }
+  translate(g_lits, goal_literals, false);
+
+  if (g_or.empty()) return;
+  for (Act& a : actions) a.prec.insert(dummy_pred_n);
+  Act end;
+  end.index = actions.size();
+  end.ground = 0;
+  end.name = "make_end_disj_goal";
+  end.prec.insert(dummy_pred_n);
+  end.eff.insert(-dummy_pred_n);
+  int n = 0;
+  for (const clause& s : g_or) {
+    atoms.emplace_back();
+    ++natoms;
+    const int e = static_cast<int>(natoms);
+    atoms[natoms] = "end_" + std::to_string(n);
+    goal_literals.insert(e);
+    true_literals.insert(-e);
+    if (verbose > 9) std::cout << "atom " << atoms[natoms] << " for goal clause " << set2str(s) << "\n";
+    for (int l : s) {
+      When w;
+      w.prec.insert(l);
+      w.eff.insert(e);
+      end.addWhen(w);
+    }
+    ++n;
+  }
+  actions.push_back(std::move(end));
+}
+
+}  // namespace
+
+void initInstanceDB() {
+  registerEntry("initInstanceDB()");
+  build_initial_situation();
+  build_actions();
+  build_goal();
+  dir_actions = actions.data();
+  registerExit();
+}

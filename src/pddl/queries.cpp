@@ -1,0 +1,461 @@
+#include "pddl/queries.h"
+
+#include <iostream>
+
+#include "driver/timing.h"
+#include "grounding/atom_table.h"
+#include "model/planner.h"
+#include "pddl/names.h"
+
+namespace {
+
+// Schema whose instance is being collected, for error messages.
+const schema_t* currentSchema = nullptr;
+
+void unexpected(const char* where, int type) {
+  std::cout << where << ": unexpected formula type " << type << '\n';
+}
+
+[[noreturn]] void assignmentUnsupported() {
+  std::cout << "ERROR: assignment effects (:set) are not supported";
+  if (currentSchema) std::cout << " (schema " << currentSchema->name << ")";
+  std::cout << '\n';
+  exit_run(1);
+}
+
+std::string atomText(const formula_t* f) {
+  std::string s = "(" + f->atomic.name;
+  for (const idList_t* a = f->atomic.args; a; a = a->next) s += " " + a->name;
+  return s + ")";
+}
+
+// Applies `visit` to every member of a list of kind 7 cells, without
+// recursing along the list; a tail that is not a list cell is visited too.
+template <typename Visit>
+void forEachMember(formula_t* f, Visit&& visit) {
+  formula_t* cell = f;
+  for (; cell && cell->type == F_LIST; cell = cell->next) visit(cell->formula);
+  if (cell) visit(cell);
+}
+
+// Value of an equality argument: its object number, or the value bound to
+// its parameter; 0 or less when unbound.
+int argValue(const idList_t* a, const int* parameters) {
+  if (!a->name.empty() && a->name[0] == '?') {
+    if (!parameters || a->id < 1 || a->id >= ATOM_KEY_SIZE) return 0;
+    return parameters[a->id];
+  }
+  return a->id;
+}
+
+int mapAtom(int a, const std::vector<int>* r2a, bool onStderr) {
+  if (!r2a) return a;
+  if (a < 0 || static_cast<size_t>(a) >= r2a->size()) {
+    if (onStderr)
+      std::cerr << "FATAL ERROR: av = " << a << ", r2a = " << r2a->size() << std::endl;
+    else
+      std::cout << "av = " << a << ", r2a = " << r2a->size() << '\n';
+    internal_error("atom number beyond the renumbering table", __FILE__, __LINE__);
+  }
+  return (*r2a)[a];
+}
+
+}  // namespace
+
+int atomId(formula_t* f, const int* parameters) {
+  int key[ATOM_KEY_SIZE];
+  if (f->atomic.id < 1) {
+    std::cout << "ERROR: no predicate for " << atomText(f) << '\n';
+    exit_run(1);
+  }
+  int n = 0;
+  key[n++] = f->atomic.id;
+  for (const idList_t* a = f->atomic.args; a; a = a->next) {
+    if (n >= ATOM_KEY_SIZE - 1) {
+      std::cout << "ERROR: atom " << atomText(f) << " has more than " << ATOM_KEY_SIZE - 2 << " arguments\n";
+      exit_run(1);
+    }
+    if (!a->name.empty() && a->name[0] == '?') {
+      if (a->id < 1 || a->id >= ATOM_KEY_SIZE || !parameters) {
+        std::cout << "ERROR: variable " << a->name << " is not a parameter in scope in " << atomText(f);
+        if (currentSchema) std::cout << " (schema " << currentSchema->name << ")";
+        std::cout << '\n';
+        exit_run(1);
+      }
+      int v = parameters[a->id];
+      if (v <= 0) return -1;
+      key[n++] = v;
+    } else {
+      key[n++] = a->id;
+    }
+  }
+  key[n] = -1;
+  return readAtomHash(key)->idx;
+}
+
+void collectFormulaAtoms(formula_t* f, const int* parameters, std::vector<int>& codes) {
+  if (!f) return;
+  switch (f->type) {
+    case F_ATOMIC:
+      if (!f->atomic.equal) {
+        int id = atomId(f, parameters);
+        if (id > 0) codes.push_back(id * 2 + (f->atomic.neg ? 1 : 0));
+      }
+      break;
+    case F_AND:
+    case F_OR:
+    case F_ONEOF:
+    case F_UNKNOWN:
+      collectFormulaAtoms(f->formula, parameters, codes);
+      break;
+    case F_LIST:
+      forEachMember(f, [&](formula_t* m) { collectFormulaAtoms(m, parameters, codes); });
+      break;
+    default:
+      unexpected("parser(collectFormulaAtoms)", f->type);
+  }
+}
+
+void formulaAtoms(formula_t* f, const int* parameters, std::set<int>& out) {
+  std::vector<int> codes;
+  collectFormulaAtoms(f, parameters, codes);
+  for (int c : codes) out.insert(c / 2);
+}
+
+void formulaAtomsPos(formula_t* f, const int* parameters, int phase, std::set<int>& out) {
+  std::vector<int> codes;
+  collectFormulaAtoms(f, parameters, codes);
+  for (int c : codes)
+    if (c % 2 == phase) out.insert(c / 2);
+}
+
+void collectPlainFormulaAtoms(formula_t* f, const int* parameters, std::vector<int>& codes) {
+  if (!f) return;
+  switch (f->type) {
+    case F_ATOMIC:
+      if (!f->atomic.equal) {
+        int id = atomId(f, parameters);
+        if (id > 0) codes.push_back(id * 2 + (f->atomic.neg ? 1 : 0));
+      }
+      break;
+    case F_AND:
+      collectPlainFormulaAtoms(f->formula, parameters, codes);
+      break;
+    case F_LIST:
+      forEachMember(f, [&](formula_t* m) { collectPlainFormulaAtoms(m, parameters, codes); });
+      break;
+    case F_NOT:
+      if (f->formula && f->formula->type == F_ATOMIC) {
+        collectPlainFormulaAtoms(f->formula, parameters, codes);
+      } else {
+        std::cout << "parser(collectPlainFormulaAtoms): not of a non atomic formula\n";
+        exit_run(1);
+      }
+      break;
+    default:
+      unexpected("parser(collectPlainFormulaAtoms)", f->type);
+  }
+}
+
+void collectFormulaEquals(formula_t* f, std::vector<formula_t*>& out) {
+  if (!f) return;
+  switch (f->type) {
+    case F_ATOMIC:
+      if (f->atomic.equal) out.push_back(f);
+      break;
+    case F_AND:
+    case F_NOT:
+      collectFormulaEquals(f->formula, out);
+      break;
+    case F_LIST:
+      forEachMember(f, [&](formula_t* m) { collectFormulaEquals(m, out); });
+      break;
+    default:
+      unexpected("parser(collectFormulaEquals)", f->type);
+  }
+}
+
+namespace {
+void collectPlainGround(formula_t* f, std::set<int>& out, bool certain) {
+  if (!f) return;
+  const char* where =
+      certain ? "parser(collectPlainFormulaCertainAtoms)" : "parser(collectPlainFormulaPosAtoms)";
+  switch (f->type) {
+    case F_ATOMIC:
+      if (!f->atomic.equal) {
+        int id = atomId(f, nullptr);
+        out.insert(f->atomic.neg ? -id : id);
+      }
+      break;
+    case F_AND:
+      collectPlainGround(f->formula, out, certain);
+      break;
+    case F_LIST:
+      forEachMember(f, [&](formula_t* m) { collectPlainGround(m, out, certain); });
+      break;
+    case F_NOT:
+      if (!certain) break;
+      if (f->formula && f->formula->type == F_ATOMIC) {
+        collectPlainGround(f->formula, out, certain);
+      } else {
+        std::cout << where << ": not of a non atomic formula\n";
+        exit_run(1);
+      }
+      break;
+    case F_OR:
+    case F_UNKNOWN:
+    case F_ONEOF:
+      break;
+    default:
+      unexpected(where, f->type);
+  }
+}
+}  // namespace
+
+void collectPlainFormulaPosAtoms(formula_t* f, std::set<int>& out) { collectPlainGround(f, out, false); }
+
+void collectPlainFormulaCertainAtoms(formula_t* f, std::set<int>& out) { collectPlainGround(f, out, true); }
+
+void collectConjFormulaAtoms(formula_t* f, std::set<int>& out) {
+  if (!f) return;
+  switch (f->type) {
+    case F_ATOMIC:
+      if (!f->atomic.equal) {
+        int id = atomId(f, nullptr);
+        if (id > 0) out.insert(f->atomic.neg ? -id : id);
+      }
+      break;
+    case F_LIST:
+      forEachMember(f, [&](formula_t* m) { collectConjFormulaAtoms(m, out); });
+      break;
+    default:
+      unexpected("parser(collectConjFormulaAtoms)", f->type);
+  }
+}
+
+int getSimpleFormula(formula_t* f) {
+  if (!f || f->type != F_ATOMIC || f->atomic.equal) {
+    unexpected("parse(getSimpleFormula)", f ? f->type : 0);
+    exit_run(1);
+  }
+  int id = atomId(f, nullptr);
+  return f->atomic.neg ? -id : id;
+}
+
+void getDISJUNCTION(formula_t* f, clauses& c_or, clauses& c_oneof, std::set<int>& literals, bool accept_or) {
+  if (!f) return;
+  switch (f->type) {
+    case F_ATOMIC:
+      literals.insert(getSimpleFormula(f));
+      return;
+    case F_OR:
+    case F_ONEOF: {
+      if (f->type == F_OR && !accept_or) break;
+      clause c;
+      collectConjFormulaAtoms(f->formula, c);
+      (f->type == F_ONEOF ? c_oneof : c_or).insert(std::move(c));
+      return;
+    }
+    case F_LIST:
+      forEachMember(f, [&](formula_t* m) { getDISJUNCTION(m, c_or, c_oneof, literals, accept_or); });
+      return;
+    case F_UNKNOWN:
+      return;
+    default:
+      break;
+  }
+  unexpected("parse(getDISJUNCTION)", f->type);
+  exit_run(1);
+}
+
+void getCNF(formula_t* f, clauses& c_or, clauses& c_oneof, std::set<int>& literals, bool accept_or) {
+  if (!f) return;
+  switch (f->type) {
+    case F_ATOMIC:
+    case F_OR:
+    case F_UNKNOWN:
+    case F_ONEOF:
+      getDISJUNCTION(f, c_or, c_oneof, literals, accept_or);
+      break;
+    case F_LIST:
+      forEachMember(f, [&](formula_t* m) { getCNF(m, c_or, c_oneof, literals, accept_or); });
+      break;
+    case F_AND:
+      getCNF(f->formula, c_or, c_oneof, literals, accept_or);
+      break;
+    default:
+      unexpected("parse(getCNF)", f->type);
+      exit_run(1);
+  }
+}
+
+bool operatorAtoms(schema_t* schema, const int* parameters, std::set<int>& prec, std::set<int>& add,
+                   std::set<int>& del, const std::set<int>* reachable_atoms, std::set<int>* neg_prec,
+                   std::set<int>* conds, int* neg_pruned) {
+  // Called for every binding tried while grounding: reuse the buffers.
+  static std::vector<int> codes;
+  static std::vector<int> condCodes;
+  static std::vector<formula_t*> equals;
+  currentSchema = schema;
+  if (neg_pruned) *neg_pruned = 0;
+
+  codes.clear();
+  collectPlainFormulaAtoms(schema->prec, parameters, codes);
+  for (int c : codes) {
+    int a = c / 2;
+    if (c % 2 == 0) {
+      prec.insert(a);
+    } else if (reachable_atoms && reachable_atoms->count(a)) {
+      if (neg_pruned) *neg_pruned = a;
+      return false;
+    } else if (neg_prec) {
+      neg_prec->insert(a);
+    }
+  }
+
+  equals.clear();
+  collectFormulaEquals(schema->prec, equals);
+  for (const formula_t* e : equals) {
+    const idList_t* lhs = e->atomic.args;
+    const idList_t* rhs = lhs ? lhs->next : nullptr;
+    if (!rhs) continue;
+    int v1 = argValue(lhs, parameters), v2 = argValue(rhs, parameters);
+    if (v1 <= 0 || v2 <= 0) continue;
+    bool holds = (v1 == v2) != (e->atomic.neg != 0);
+    if (!holds) return false;
+  }
+
+  codes.clear();
+  condCodes.clear();
+  collectEffectAtoms(schema->effect, parameters, codes, conds ? &condCodes : nullptr);
+  for (int c : codes) (c % 2 ? del : add).insert(c / 2);
+  if (conds)
+    for (int c : condCodes) conds->insert(c % 2 ? -(c / 2) : c / 2);
+  return true;
+}
+
+void collectEffectAtoms(formula_t* f, const int* parameters, std::vector<int>& codes,
+                        std::vector<int>* cond_codes) {
+  if (!f) return;
+  switch (f->type) {
+    case F_LIST:
+      forEachMember(f, [&](formula_t* m) { collectEffectAtoms(m, parameters, codes, cond_codes); });
+      break;
+    case F_ATOMIC:
+      collectFormulaAtoms(f, parameters, codes);
+      break;
+    case F_WHEN:
+      if (cond_codes) collectFormulaAtoms(f->formula, parameters, *cond_codes);
+      collectFormulaAtoms(f->effect, parameters, codes);
+      break;
+    case F_SET:
+      assignmentUnsupported();
+    default:
+      unexpected("parse(collectEffectAtoms)", f->type);
+  }
+}
+
+void collectUncondEffectAtoms(formula_t* f, const int* parameters, std::vector<int>& codes) {
+  if (!f) return;
+  switch (f->type) {
+    case F_ATOMIC:
+      collectFormulaAtoms(f, parameters, codes);
+      break;
+    case F_LIST:
+      forEachMember(f, [&](formula_t* m) { collectUncondEffectAtoms(m, parameters, codes); });
+      break;
+    case F_AND:
+      collectUncondEffectAtoms(f->formula, parameters, codes);
+      std::cout << "CHECK: pass through AND in collectEffectAtoms\n";
+      break;
+    case F_WHEN:
+      break;
+    case F_SET:
+      assignmentUnsupported();
+    default:
+      unexpected("parse(collectEffectAtoms)", f->type);
+  }
+}
+
+bool operatorAtomsWhen(schema_t* schema, const int* parameters, Act& act, const std::vector<int>* r2a,
+                       const std::set<int>& reachable_atoms, const std::set<int>* static_positive_atoms) {
+  currentSchema = schema;
+  std::vector<int> codes;
+  collectPlainFormulaAtoms(schema->prec, parameters, codes);
+  for (int c : codes) {
+    int a = c / 2;
+    bool staticTrue = static_positive_atoms && static_positive_atoms->count(a);
+    if (c % 2) {
+      if (staticTrue) return false;
+      if (reachable_atoms.count(a)) {
+        std::cerr << "FATAL ERROR: Non-static negative preconditions not supported. Final check" << std::endl;
+        exit_run(1);
+      }
+    } else if (!staticTrue) {
+      act.prec.insert(mapAtom(a, r2a, true));
+    }
+  }
+
+  codes.clear();
+  collectUncondEffectAtoms(schema->effect, parameters, codes);
+  for (int c : codes) {
+    int m = mapAtom(c / 2, r2a, false);
+    act.eff.insert(c % 2 ? -m : m);
+  }
+
+  codes.clear();
+  int handled = collectCondEffectAtoms(schema->effect, parameters, codes, act, r2a, reachable_atoms,
+                                       static_positive_atoms);
+  return !act.eff.empty() || handled > 0;
+}
+
+int collectCondEffectAtoms(formula_t* f, const int* parameters, std::vector<int>& codes, Act& act,
+                           const std::vector<int>* r2a, const std::set<int>& reachable_atoms,
+                           const std::set<int>* static_positive_atoms) {
+  if (!f) return 0;
+  switch (f->type) {
+    case F_LIST: {
+      int n = 0;
+      forEachMember(f, [&](formula_t* m) {
+        n += collectCondEffectAtoms(m, parameters, codes, act, r2a, reachable_atoms, static_positive_atoms);
+      });
+      return n;
+    }
+    case F_ATOMIC:
+      return 0;
+    case F_WHEN: {
+      When w;
+      codes.clear();
+      collectPlainFormulaAtoms(f->formula, parameters, codes);
+      for (int c : codes) {
+        int a = c / 2;
+        bool staticTrue = static_positive_atoms && static_positive_atoms->count(a);
+        if (c % 2) {
+          if (staticTrue) return 0;
+          w.prec.insert(-mapAtom(a, r2a, false));
+        } else if (!staticTrue) {
+          if (!reachable_atoms.count(a)) return 0;
+          w.prec.insert(mapAtom(a, r2a, false));
+        }
+      }
+      codes.clear();
+      collectPlainFormulaAtoms(f->effect, parameters, codes);
+      for (int c : codes) {
+        int m = mapAtom(c / 2, r2a, false);
+        w.eff.insert(c % 2 ? -m : m);
+      }
+      if (w.prec.empty()) {
+        act.eff.insert(w.eff.begin(), w.eff.end());
+      } else {
+        if (w.eff.empty()) return 0;
+        act.conds.addWhen(w, static_cast<int>(act.index));
+      }
+      return 1;
+    }
+    case F_SET:
+      assignmentUnsupported();
+    default:
+      unexpected("parse(collectCondEffectAtoms)", f->type);
+      return 0;
+  }
+}

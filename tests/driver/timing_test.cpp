@@ -1,0 +1,128 @@
+// Phase timing registers and the early ends of a run.
+#include "driver/timing.h"
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <regex>
+#include <sstream>
+#include <vector>
+
+namespace {
+
+// Captures what is written to std::cout while it lives.
+struct CoutCapture {
+  std::ostringstream text;
+  std::streambuf* saved;
+  CoutCapture() : saved(std::cout.rdbuf(text.rdbuf())) {}
+  ~CoutCapture() { std::cout.rdbuf(saved); }
+};
+
+TEST(Timing, PhasesNestAndCloseInnermostFirst) {
+  ASSERT_EQ(procStackTop, nullptr);
+  EXPECT_FALSE(registerExit());
+  CoutCapture cap;
+  registerEntry("outer");
+  registerEntry("inner");
+  ASSERT_NE(procStackTop, nullptr);
+  EXPECT_STREQ(procStackTop->procedure, "inner");
+  EXPECT_STREQ(procStackTop->next->procedure, "outer");
+  // Some CPU time passes inside the inner phase.
+  volatile double sink = 0;
+  for (int i = 0; i < 2000000; ++i) sink = sink + i * 0.5;
+  EXPECT_TRUE(registerExit());
+  EXPECT_TRUE(registerExit());
+  EXPECT_FALSE(registerExit());
+  EXPECT_EQ(procStackTop, nullptr);
+
+  const std::string out = cap.text.str();
+  const std::regex expected(
+      "REGISTER \\(entering\\): outer\n"
+      "REGISTER \\(entering\\): inner\n"
+      "REGISTER: inner took ([0-9.e+-]+) secs\n"
+      "REGISTER: outer took ([0-9.e+-]+) secs\n");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_match(out, m, expected)) << out;
+  for (int g = 1; g <= 2; ++g) {
+    double secs = std::stod(m[g].str());
+    EXPECT_GE(secs, 0.0);
+    EXPECT_LT(secs, 60.0);
+  }
+}
+
+TEST(Timing, ElapsedTimeUsesTheDefaultNumberFormat) {
+  CoutCapture cap;
+  registerEntry("quick");
+  procStackTop->diffTime -= 0.25f;  // pretend the phase started earlier
+  registerExit();
+  // Six significant digits at most, no fixed notation padding.
+  const std::regex expected("REGISTER \\(entering\\): quick\nREGISTER: quick took 0\\.25[0-9]{0,4} secs\n");
+  EXPECT_TRUE(std::regex_match(cap.text.str(), expected)) << cap.text.str();
+}
+
+// The child's standard output goes to its standard error, where the death
+// test can see it.
+void to_stderr() { std::cout.rdbuf(std::cerr.rdbuf()); }
+
+TEST(TimingDeathTest, TooManySchemasClosesEveryPhase) {
+  EXPECT_EXIT(
+      {
+        to_stderr();
+        registerEntry("outer");
+        registerEntry("inner");
+        KOVRIN_FATAL(20);
+      },
+      testing::ExitedWithCode(20),
+      "ERROR: maximum operator schemata reached. Recompile\n"
+      "ERROR: fatal error.\n"
+      "REGISTER: inner took [^\n]* secs\n"
+      "REGISTER: outer took [^\n]* secs\n");
+}
+
+TEST(TimingDeathTest, OutOfMemoryNamesTheSourceLine) {
+  EXPECT_EXIT(
+      {
+        to_stderr();
+        registerEntry("main()");
+        fatal_exit(10, "atom_table.cpp", 42);
+      },
+      testing::ExitedWithCode(10),
+      "ERROR\\[atom_table.cpp:42\\]: no more memory\n"
+      "ERROR: fatal error.\n"
+      "REGISTER: main\\(\\) took [^\n]* secs\n");
+}
+
+#if !defined(__SANITIZE_ADDRESS__)
+TEST(TimingDeathTest, FailedAllocationEndsThroughTheFatalExit) {
+  EXPECT_EXIT(
+      {
+        to_stderr();
+        install_out_of_memory_handler();
+        registerEntry("main()");
+        volatile size_t huge = size_t(1) << 52;
+        std::vector<char> v;
+        v.reserve(huge);
+        std::cerr << "allocated " << v.capacity() << "\n";
+      },
+      testing::ExitedWithCode(10),
+      "ERROR\\[[^\n]*:[0-9]+\\]: no more memory\n"
+      "ERROR: fatal error.\n"
+      "REGISTER: main\\(\\) took [^\n]* secs\n");
+}
+#endif
+
+TEST(TimingDeathTest, InternalErrorNamesTheFailedCheck) {
+  EXPECT_EXIT(
+      {
+        int two = 2;
+        KOVRIN_CHECK(two == 3);
+      },
+      testing::ExitedWithCode(3), "two == 3");
+}
+
+TEST(TimingDeathTest, ExitRunKeepsTheStatus) {
+  EXPECT_EXIT(exit_run(7), testing::ExitedWithCode(7), "");
+  EXPECT_EXIT(exit_run(255), testing::ExitedWithCode(255), "");
+}
+
+}  // namespace

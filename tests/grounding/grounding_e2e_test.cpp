@@ -1,0 +1,204 @@
+// Grounding end to end: the counts printed after the reachability fixpoint,
+// the passes, the traces, and the runs grounding refuses.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "support/run_kovrin.h"
+
+namespace {
+
+int count_prefix(const std::string& out, const std::string& prefix) {
+  int n = 0;
+  for (const std::string& l : lines_of(out))
+    if (l.rfind(prefix, 0) == 0) ++n;
+  return n;
+}
+
+bool has_line(const std::string& out, const std::string& line) {
+  std::vector<std::string> lines = lines_of(out);
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+// The lines after `first` up to and including `last`.
+std::vector<std::string> section(const std::string& out, const std::string& first, const std::string& last) {
+  std::vector<std::string> lines = lines_of(out), got;
+  auto b = std::find(lines.begin(), lines.end(), first);
+  if (b == lines.end()) return got;
+  for (auto it = b; it != lines.end(); ++it) {
+    got.push_back(*it);
+    if (*it == last) break;
+  }
+  return got;
+}
+
+struct CountCase {
+  const char* what;
+  const char* domain;
+  const char* problem;
+  int atoms;
+  int reachable;
+  int operators;
+  int schema_lines;  // schemas times passes
+};
+
+class GroundingCounts : public ::testing::TestWithParam<CountCase> {};
+
+TEST_P(GroundingCounts, GeneralLines) {
+  const CountCase& c = GetParam();
+  KovrinRun run = run_kovrin({fixture(std::string("grounding/") + c.domain), fixture(std::string("grounding/") + c.problem)});
+  SCOPED_TRACE(c.what);
+  EXPECT_TRUE(has_line(run.out, "GENERAL: number of atoms = " + std::to_string(c.atoms))) << run.out;
+  EXPECT_TRUE(has_line(run.out, "GENERAL: number of reachable atoms = " + std::to_string(c.reachable))) << run.out;
+  EXPECT_TRUE(has_line(run.out, "GENERAL: number of grounded operators = " + std::to_string(c.operators))) << run.out;
+  EXPECT_EQ(count_prefix(run.out, "schema "), c.schema_lines);
+  EXPECT_EQ(run.err.find("Non-static negative preconditions"), std::string::npos) << run.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fixtures, GroundingCounts,
+    ::testing::Values(
+        // (move a b) and (move b a); two passes, the second adds nothing.
+        CountCase{"typed, only :typing: distinct bindings", "move-typing-d.pddl", "move-p.pddl", 4, 4, 2, 2},
+        CountCase{"typed with :equality: all four bindings", "move-equality-d.pddl", "move-p.pddl", 4, 4, 4, 2},
+        CountCase{"(not (= ?from ?to)) prunes equal bindings", "move-neq-d.pddl", "move-p.pddl", 4, 4, 2, 2},
+        // 3 at-atoms and 9 link-atoms; (go n1 n2), then (go n2 n3) in the same pass.
+        CountCase{"untyped parameters and a pruned link", "chain-d.pddl", "chain-p.pddl", 12, 5, 2, 2},
+        // needs-q waits for the pass after needs-p; needs-s never applies.
+        CountCase{"schema enabled in the second pass", "passes-d.pddl", "passes-p.pddl", 4, 3, 2, 9},
+        // needs-not-p is pruned for good, needs-not-r holds because r is unreachable.
+        CountCase{"negated preconditions on atoms nothing changes", "neg-static-d.pddl", "neg-p.pddl", 4, 2, 2, 6},
+        // Atoms of an untyped predicate over typed objects are entered while grounding.
+        CountCase{"atoms entered by grounding", "holding-d.pddl", "holding-p.pddl", 3, 3, 2, 2},
+        // The conditions c and (not d) make c and d reachable.
+        CountCase{"conditional effects", "cond-d.pddl", "cond-p.pddl", 5, 5, 2, 4},
+        CountCase{"one-of atoms are reachable", "static-d.pddl", "static-p.pddl", 4, 4, 1, 2}));
+
+TEST(Grounding, PassLinesAndOrder) {
+  KovrinRun run = run_kovrin({fixture("grounding/passes-d.pddl"), fixture("grounding/passes-p.pddl")});
+  std::vector<std::string> lines = lines_of(run.out);
+  std::vector<std::string> schemaLines;
+  for (const std::string& l : lines)
+    if (l.rfind("schema ", 0) == 0) schemaLines.push_back(l);
+  std::vector<std::string> expected;
+  for (int pass = 0; pass < 3; ++pass)
+    for (int i = 0; i < 3; ++i) expected.push_back("schema " + std::to_string(i) + " de 3");
+  EXPECT_EQ(schemaLines, expected);
+  // The phase lines enclose the passes; the counts follow the inner phase.
+  auto pos = [&](const std::string& prefix) {
+    for (size_t i = 0; i < lines.size(); ++i)
+      if (lines[i].rfind(prefix, 0) == 0) return static_cast<long>(i);
+    return -1L;
+  };
+  EXPECT_LT(pos("REGISTER (entering): initialize()"), pos("REGISTER (entering): computeReachableAtoms()"));
+  EXPECT_LT(pos("REGISTER (entering): computeReachableAtoms()"), pos("schema 0 de 3"));
+  EXPECT_LT(pos("schema 0 de 3"), pos("REGISTER: computeReachableAtoms() took "));
+  EXPECT_LT(pos("REGISTER: computeReachableAtoms() took "), pos("GENERAL: number of atoms = "));
+  EXPECT_LT(pos("GENERAL: number of atoms = "), pos("GENERAL: number of reachable atoms = "));
+  EXPECT_LT(pos("GENERAL: number of reachable atoms = "), pos("GENERAL: number of grounded operators = "));
+  EXPECT_LT(pos("GENERAL: number of grounded operators = "), pos("REGISTER: initialize() took "));
+}
+
+TEST(Grounding, PreGenerationOrderAndNewAtomTrace) {
+  KovrinRun run = run_kovrin({"-v", "20", fixture("grounding/move-typing-d.pddl"), fixture("grounding/move-p.pddl")});
+  std::vector<std::string> got;
+  for (const std::string& l : lines_of(run.out))
+    if (l.rfind("new atom = ", 0) == 0) got.push_back(l);
+  // Instances come out in the reverse of the enumeration order.
+  std::vector<std::string> expected = {"new atom = (AT B), idx = 1", "new atom = (AT A), idx = 2",
+                                       "new atom = (VISITED B), idx = 3", "new atom = (VISITED A), idx = 4"};
+  EXPECT_EQ(got, expected) << run.out;
+}
+
+TEST(Grounding, ReachableAtomsAndStaticPositiveTrace) {
+  KovrinRun run = run_kovrin({"-v", "10", fixture("grounding/passes-d.pddl"), fixture("grounding/passes-p.pddl")});
+  // p is never changed and true initially; q and r are added.
+  EXPECT_TRUE(has_line(run.out, "Static positive atoms: 1: 1 ")) << run.out;
+  std::vector<std::string> expected = {"reachable-atoms: begin", "atom 1 = (P)", "atom 2 = (Q)", "atom 3 = (R)",
+                                       "reachable-atoms: end"};
+  EXPECT_EQ(section(run.out, "reachable-atoms: begin", "reachable-atoms: end"), expected);
+}
+
+TEST(Grounding, OneofAtomsAreNotStaticPositive) {
+  KovrinRun run = run_kovrin({"-v", "10", fixture("grounding/static-d.pddl"), fixture("grounding/static-p.pddl")});
+  // a is static and stated; b and d are static but only inside the one-of.
+  EXPECT_TRUE(has_line(run.out, "Static positive atoms: 1: 1 ")) << run.out;
+}
+
+TEST(Grounding, GroundedTrace) {
+  KovrinRun run = run_kovrin({"-v", "25", fixture("grounding/move-typing-d.pddl"), fixture("grounding/move-p.pddl")});
+  std::vector<std::string> got;
+  for (const std::string& l : lines_of(run.out))
+    if (l.rfind("Grounded: ", 0) == 0) got.push_back(l);
+  std::vector<std::string> expected = {"Grounded: (MOVE A B)", "Grounded: (MOVE B A)"};
+  EXPECT_EQ(got, expected) << run.out;
+  EXPECT_TRUE(has_line(run.out, "depth = 0 ip = 0 *ip= 1")) << run.out;
+}
+
+struct FailCase {
+  const char* what;
+  const char* domain;
+  const char* problem;
+  int status;
+  const char* err;  // expected on standard error, or null
+  const char* out;  // a line expected on standard output, or null
+};
+
+class GroundingRefuses : public ::testing::TestWithParam<FailCase> {};
+
+TEST_P(GroundingRefuses, StopsTheRun) {
+  const FailCase& c = GetParam();
+  SCOPED_TRACE(c.what);
+  KovrinRun run = run_kovrin({fixture(std::string("grounding/") + c.domain), fixture(std::string("grounding/") + c.problem)});
+  EXPECT_EQ(run.status, c.status) << run.out << run.err;
+  if (c.err) EXPECT_EQ(run.err, c.err);
+  if (c.out) EXPECT_TRUE(has_line(run.out, c.out)) << run.out;
+  EXPECT_EQ(count_prefix(run.out, "GENERAL: number of"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fixtures, GroundingRefuses,
+    ::testing::Values(
+        FailCase{"negated atom recorded while unreachable, added later", "neg-added-d.pddl", "neg-p.pddl", 1,
+                 "FATAL ERROR: Non-static negative preconditions not supported\n", nullptr},
+        FailCase{"negated atom true initially and deleted by an operator", "neg-deleted-d.pddl", "neg-p.pddl", 1,
+                 "FATAL ERROR: Non-static negative preconditions not supported\n", nullptr},
+        FailCase{"negated atom added earlier in the same pass", "neg-added-later-d.pddl", "neg-p.pddl", 1,
+                 "FATAL ERROR: Non-static negative preconditions not supported\n", nullptr},
+        FailCase{"assignment effect", "assign-d.pddl", "neg-p.pddl", 1, nullptr,
+                 "ERROR: assignment effects (:set) are not supported (schema SETS-Q)"}));
+
+TEST(Grounding, TooManyParameters) {
+  std::string params, args;
+  for (int i = 1; i <= 19; ++i) params += " ?x" + std::to_string(i);
+  std::string domain = temp_file("(define (domain wide) (:predicates (p))\n"
+                                 "  (:action wide :parameters (" + params + ") :precondition (p) :effect (not (p))))\n");
+  std::string problem = temp_file("(define (problem w) (:domain wide) (:objects o) (:init (p)) (:goal (p)))\n");
+  KovrinRun run = run_kovrin({domain, problem});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_TRUE(has_line(run.out, "ERROR: schema WIDE has more than 18 parameters")) << run.out;
+}
+
+TEST(Grounding, EighteenParametersAreFine) {
+  std::string params, args;
+  for (int i = 1; i <= 18; ++i) params += " ?x" + std::to_string(i);
+  std::string domain = temp_file("(define (domain wide) (:requirements :strips) (:predicates (p))\n"
+                                 "  (:action wide :parameters (" + params + ") :precondition (p) :effect (not (p))))\n");
+  std::string problem = temp_file("(define (problem w) (:domain wide) (:objects o) (:init (p)) (:goal (p)))\n");
+  KovrinRun run = run_kovrin({domain, problem});
+  EXPECT_TRUE(has_line(run.out, "GENERAL: number of grounded operators = 1")) << run.out;
+}
+
+TEST(Grounding, TooManySchemas) {
+  std::string domain = "(define (domain many) (:predicates (p))\n";
+  for (int i = 0; i < 65536; ++i) domain += "(:action a" + std::to_string(i) + " :effect (p))\n";
+  domain += ")\n";
+  KovrinRun run = run_kovrin({temp_file(domain), fixture("grounding/passes-p.pddl")});
+  EXPECT_EQ(run.status, 20);
+  EXPECT_TRUE(has_line(run.out, "ERROR: maximum operator schemata reached. Recompile")) << run.err;
+  EXPECT_TRUE(has_line(run.out, "ERROR: fatal error."));
+}
+
+}  // namespace

@@ -1,0 +1,91 @@
+// Unit resolution, cartesian products and the literal-set trace printers.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "logic/cartesian.h"
+#include "logic/clauses.h"
+#include "model/instance_db.h"
+
+namespace {
+
+struct UnitResCase {
+  const char* what;
+  clauses cs;
+  std::set<int> unit_in;
+  bool result;
+  clauses res;
+  std::set<int> unit_out;
+};
+
+class UnitRes : public ::testing::TestWithParam<UnitResCase> {};
+
+TEST_P(UnitRes, Propagates) {
+  const UnitResCase& c = GetParam();
+  clauses res = {{99, 100}};  // cleared by the call
+  std::set<int> unit = c.unit_in;
+  EXPECT_EQ(unit_res(c.cs, res, unit), c.result) << c.what;
+  EXPECT_EQ(res, c.res) << c.what;
+  EXPECT_EQ(unit, c.unit_out) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UnitRes,
+    ::testing::Values(
+        UnitResCase{"binary clause and a unit", {{1, 2}, {-1}}, {}, true, {}, {-1, 2}},
+        UnitResCase{"complementary units fail the final check", {{1}, {-1}}, {}, false, {}, {-1, 1}},
+        UnitResCase{"clause emptied by entry units", {{1, 2}}, {-1, -2}, false, {}, {-2, -1}},
+        UnitResCase{"clause shortened", {{1, 2, 3}}, {-1}, true, {{2, 3}}, {-1}},
+        UnitResCase{"empty clause carried", {{}, {1, 2}}, {}, true, {{}, {1, 2}}, {}},
+        UnitResCase{"satisfied clause dropped", {{1, 2, 3}}, {2}, true, {}, {2}},
+        UnitResCase{"chain of derived units", {{-1, 2}, {-2, 3}, {-3, 4}, {1}}, {}, true, {}, {1, 2, 3, 4}},
+        // -5 and -2 reduce the copy to {3}, then 3 drops it; it still
+        // yields the unit 3 (already known).
+        UnitResCase{"dropped clause reduced to one literal", {{2, 3, 5}, {-5}}, {-2, 3}, true, {}, {-5, -2, 3}},
+        UnitResCase{"units derived in a pass seen later in it",
+                    {{-9, 1}, {-1, 5, 6}, {9}},
+                    {},
+                    true,
+                    {{5, 6}},
+                    {1, 9}},
+        // {-2, 1} yields -2 first; {1, 2} then empties within the same pass.
+        UnitResCase{"derived contradiction", {{1, 2}, {1, -2}, {-1}}, {}, false, {}, {-2, -1}},
+        UnitResCase{"unit derived earlier satisfies a later clause", {{1, 2}, {1, 3}, {-2}}, {}, true, {}, {-2, 1}},
+        UnitResCase{"no clauses", {}, {3}, true, {}, {3}}));
+
+TEST(Cartesian, Products) {
+  using S = std::set<std::set<int>>;
+  EXPECT_EQ(cartesian<int>(S{{1, 2}, {3}}), (S{{1, 3}, {2, 3}}));
+  EXPECT_EQ(cartesian<int>(S{{1}, {1, 2}}), (S{{1}, {1, 2}}));
+  EXPECT_EQ(cartesian<int>(S{}), S{});
+  EXPECT_EQ(cartesian<int>(S{{1, 2}}), (S{{1}, {2}}));
+  // The empty member sorts first: the product restarts from the next member.
+  EXPECT_EQ(cartesian<int>(S{{}, {4, 5}}), (S{{4}, {5}}));
+  EXPECT_EQ(cartesian<int>(S{{1, 2}, {3, 4}, {5}}), (S{{1, 3, 5}, {1, 4, 5}, {2, 3, 5}, {2, 4, 5}}));
+}
+
+TEST(Cartesian, OverSetsOfTags) {
+  using T = std::set<int>;
+  using S = std::set<std::set<T>>;
+  S members = {{T{1}, T{2}}, {T{3}}};
+  S expected = {{T{1}, T{3}}, {T{2}, T{3}}};
+  EXPECT_EQ(cartesian<T>(members), expected);
+}
+
+TEST(Printers, Formats) {
+  atoms = {"ERROR", "A", "B", "C"};
+  testing::internal::CaptureStdout();
+  t0c::pset({-3, 1, 2});
+  t0c::pmap({{-1, {{2, 3}, {4}}}, {5, {}}});
+  t0c::ptags({{-1, {{2}, {-3, 2}}}, {3, {{}}}});
+  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(out,
+            "-3, 1, 2, \n"
+            "-1 -> [( 2, 3,  ); ( 4,  );  ]   5 -> [ ]   \n"
+            "-A -> [( -C, B,  ); ( B,  );  ]   \n"
+            "C -> [(  );  ]   \n"
+            "\n");
+  atoms.clear();
+}
+
+}  // namespace

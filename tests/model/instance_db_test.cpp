@@ -1,0 +1,247 @@
+// End-to-end checks of the instance database: the uncertainty block of the
+// initial situation, the relevance summary, the goal compilation and the
+// errors on bad goals. Expected lines are worked out by hand from the
+// fixtures: 0-ary predicates get grounding numbers in alphabetical order, the
+// reachable ones then get instance numbers from 3 on.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "support/run_kovrin.h"
+
+namespace {
+
+// Lines from the first one starting with `first` through the first one
+// starting with `last` after it.
+std::vector<std::string> block(const std::string& out, const std::string& first, const std::string& last) {
+  std::vector<std::string> lines = lines_of(out), res;
+  bool in = false;
+  for (const std::string& l : lines) {
+    if (!in && l.rfind(first, 0) == 0) in = true;
+    if (!in) continue;
+    res.push_back(l);
+    if (res.size() > 1 && l.rfind(last, 0) == 0) break;
+  }
+  return res;
+}
+
+bool has_line(const std::string& out, const std::string& line) {
+  std::vector<std::string> lines = lines_of(out);
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+struct UncertaintyCase {
+  const char* name;
+  const char* domain;
+  const char* problem;
+  std::vector<std::string> extra_args;
+  std::vector<std::string> uncertainty;  // "Unknown atoms: " .. "---- end uncertainty: "
+  std::vector<std::string> relevance;    // "Unknown relevant = " .. "Static oneof atoms: "
+};
+
+void PrintTo(const UncertaintyCase& c, std::ostream* os) { *os << c.name; }
+
+std::vector<UncertaintyCase> uncertainty_cases() {
+  const std::string end = "---- end uncertainty: ";
+  return {
+      // a b g reachable: A=3 B=4 G=5; closed world makes g false.
+      {"facts_only",
+       "basic-d.pddl",
+       "facts-p.pddl",
+       {},
+       {"Unknown atoms: 0", "Simply unknown atoms: 0", "Known atoms: A B G ",
+        "True literals (after unit resolution): -G A B 3", "", end},
+       {"Unknown relevant = 0", "Unknown = 0", "Static oneof atoms: "}},
+      // The clause {b, -b} is dropped; b stays unknown but unconstrained.
+      {"tautological_or",
+       "basic-d.pddl",
+       "tautology-p.pddl",
+       {},
+       {"Unknown atoms: B 1", "Simply unknown atoms: B 1", "Known atoms: A G ",
+        "True literals (after unit resolution): -G A 2", "", end},
+       {"Unknown relevant = 0", "Unknown = 1", "Static oneof atoms: "}},
+      // (unknown b) behaves as the tautology above.
+      {"unknown_statement",
+       "basic-d.pddl",
+       "unknown-p.pddl",
+       {},
+       {"Unknown atoms: B 1", "Simply unknown atoms: B 1", "Known atoms: A G ",
+        "True literals (after unit resolution): -G A 2", "", end},
+       {"Unknown relevant = 0", "Unknown = 1", "Static oneof atoms: "}},
+      // A=3 B=4 C=5 D=6 G=7; the one-of in clause form, clauses in
+      // lexicographic order of the grounding numbers b=2 c=3 d=4.
+      {"oneof_three",
+       "basic-d.pddl",
+       "oneof3-p.pddl",
+       {},
+       {"Unknown atoms: B C D 3", "Simply unknown atoms: 0", "Known atoms: A G ",
+        "True literals (after unit resolution): -G A 2", "Oneof (0): B C D 3", "Or (0): -D -C 2",
+        "Or (1): -D -B 2", "Or (2): -C -B 2", "Or (3): B C D 3", "", end},
+       {"Unknown relevant = 3", "Unknown = 3", "QRZ static oneof during collectin 4, 5, 6, ",
+        "Static oneof atoms: 4 5 6 "}},
+      {"oneof_three_as_or",
+       "basic-d.pddl",
+       "oneof3-p.pddl",
+       {"-or"},
+       {"Unknown atoms: B C D 3", "Simply unknown atoms: 0", "Known atoms: A G ",
+        "True literals (after unit resolution): -G A 2", "Or (0): B C D 3", "", end},
+       {"Unknown relevant = 3", "Unknown = 3", "Static oneof atoms: "}},
+      // A=3 B=4 C=5 G=6; the unit a removes -a from the clause.
+      {"unit_shortens_clause",
+       "basic-d.pddl",
+       "shorten-p.pddl",
+       {},
+       {"Unknown atoms: A B C 3", "Simply unknown atoms: 0", "Known atoms: G ",
+        "True literals (after unit resolution): -G A 2", "Or (0): B C 2", "", end},
+       {"Unknown relevant = 3", "Unknown = 3", "Static oneof atoms: "}},
+      // A=3 B=4 G=5; the clause {-a, b} becomes the unit b.
+      {"unit_derives_literal",
+       "basic-d.pddl",
+       "derive-p.pddl",
+       {},
+       {"Unknown atoms: A B 2", "Simply unknown atoms: 0", "Known atoms: G ",
+        "True literals (after unit resolution): -G A B 3", "", end},
+       {"Unknown relevant = 2", "Unknown = 2", "Static oneof atoms: "}},
+      // A=3 B=4 G=5; an unconstrained b matters when effects test it both ways.
+      {"unknown_tested_both_ways",
+       "cond-both-d.pddl",
+       "cond-unknown-p.pddl",
+       {},
+       {"Unknown atoms: B 1", "Simply unknown atoms: B 1", "Known atoms: A G ",
+        "True literals (after unit resolution): -G A 2", "", end},
+       {"Unknown relevant = 1", "Unknown = 1", "Static oneof atoms: "}},
+      {"tautology_tested_both_ways",
+       "cond-both-d.pddl",
+       "cond-tautology-p.pddl",
+       {},
+       {"Unknown atoms: B 1", "Simply unknown atoms: B 1", "Known atoms: A G ",
+        "True literals (after unit resolution): -G A 2", "", end},
+       {"Unknown relevant = 1", "Unknown = 1", "Static oneof atoms: "}},
+      {"unknown_tested_one_way",
+       "cond-pos-d.pddl",
+       "cond-unknown-p.pddl",
+       {},
+       {"Unknown atoms: B 1", "Simply unknown atoms: B 1", "Known atoms: A G ",
+        "True literals (after unit resolution): -G A 2", "", end},
+       {"Unknown relevant = 0", "Unknown = 1", "Static oneof atoms: "}},
+  };
+}
+
+class Uncertainty : public testing::TestWithParam<UncertaintyCase> {};
+
+TEST_P(Uncertainty, PrintsTheSplitOfTheInitialSituation) {
+  const UncertaintyCase& c = GetParam();
+  std::vector<std::string> args = c.extra_args;
+  args.insert(args.end(), {"-v", "5", fixture(std::string("model/") + c.domain),
+                           fixture(std::string("model/") + c.problem)});
+  KovrinRun r = run_kovrin(args);
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(block(r.out, "Unknown atoms: ", "---- end uncertainty: "), c.uncertainty);
+  EXPECT_EQ(block(r.out, "Unknown relevant = ", "Static oneof atoms: "), c.relevance);
+  EXPECT_EQ(r.err.find("contradictory"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(InstanceDB, Uncertainty, testing::ValuesIn(uncertainty_cases()),
+                         [](const testing::TestParamInfo<UncertaintyCase>& i) { return std::string(i.param.name); });
+
+TEST(InstanceDB, WithoutVerbosityTheSetsPrintOnlyTheirSizes) {
+  KovrinRun r = run_kovrin({fixture("model/basic-d.pddl"), fixture("model/oneof3-p.pddl")});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  std::vector<std::string> expected = {"Unknown atoms: 3",
+                                       "Simply unknown atoms: 0",
+                                       "Known atoms: 2",
+                                       "True literals (after unit resolution): 2",
+                                       "Oneof (0): 3",
+                                       "Or (0): 2",
+                                       "Or (1): 2",
+                                       "Or (2): 2",
+                                       "Or (3): 3",
+                                       "",
+                                       "---- end uncertainty: "};
+  EXPECT_EQ(block(r.out, "Unknown atoms: ", "---- end uncertainty: "), expected);
+  EXPECT_TRUE(has_line(r.out, "Reachable 5")) << r.out;
+  EXPECT_TRUE(has_line(r.out, "GENERAL: number of actions = 1")) << r.out;
+}
+
+TEST(InstanceDB, ContradictoryInitialSituationWarnsAndGoesOn) {
+  std::vector<std::string> args = {"-v", "5", fixture("model/basic-d.pddl"), fixture("model/contradiction-p.pddl")};
+  KovrinRun r = run_kovrin(args);
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.err.find("WARNING: the initial situation is contradictory"), std::string::npos) << r.err;
+  // A=3 G=4; both a and not a end up true.
+  EXPECT_TRUE(has_line(r.out, "True literals (after unit resolution): -G -A A 3")) << r.out;
+  EXPECT_FALSE(r.files.empty());
+}
+
+TEST(InstanceDB, DisjunctiveGoalSharesConditionalEffects) {
+  KovrinRun r = run_kovrin({"-v", "20", fixture("model/disjgoal-d.pddl"), fixture("model/disjgoal-p.pddl")});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  // A=3 B=4 C=5 D=6; the clauses {b, c} and {b, d} get end_0=7 and end_1=8.
+  EXPECT_TRUE(has_line(r.out, "atom end_0 for goal clause (4,5,)")) << r.out;
+  EXPECT_TRUE(has_line(r.out, "atom end_1 for goal clause (4,6,)")) << r.out;
+  // The goal action comes after the three ground actions; all four need FOO.
+  std::vector<std::string> dump = block(r.out, "Act: name = make_end_disj_goal index = 4", "branches: ");
+  std::vector<std::string> expected = {"Act: name = make_end_disj_goal index = 4",
+                                       "prec: 2 ",
+                                       "eff: -2 ",
+                                       "When: father = 4 index = 1",
+                                       "prec: 4 ",
+                                       "eff: 7 8 ",
+                                       "comment: ",
+                                       "When: father = 4 index = 2",
+                                       "prec: 5 ",
+                                       "eff: 7 ",
+                                       "comment: ",
+                                       "When: father = 4 index = 3",
+                                       "prec: 6 ",
+                                       "eff: 8 ",
+                                       "comment: ",
+                                       "",
+                                       "branches: "};
+  EXPECT_EQ(dump, expected);
+  for (const char* name : {"MK-B", "MK-C", "MK-D"}) {
+    std::vector<std::string> a = block(r.out, std::string("Act: name = ") + name + " index", "prec: ");
+    ASSERT_EQ(a.size(), 2u) << name;
+    EXPECT_EQ(a[1], "prec: 2 3 ") << name;
+  }
+  EXPECT_TRUE(has_line(r.out, "GENERAL: number of actions = 3")) << r.out;
+  // ACTIVE=9, ALL_END=10, CONT_DUMMY=11; FOO is deleted, the end atoms added.
+  EXPECT_TRUE(has_line(r.out, "Static atoms (5): FALSE A ACTIVE ALL_END CONT_DUMMY ")) << r.out;
+}
+
+TEST(InstanceDB, UnreachablePositiveGoalAtomGetsAFalseAtom) {
+  KovrinRun r = run_kovrin({"-v", "5", fixture("model/unreach-d.pddl"), fixture("model/unreach-pos-p.pddl")});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  // Grounding a=1 g=2 h=3; instance A=3 G=4, so h becomes atom 5.
+  EXPECT_TRUE(has_line(r.out, "atom H_FALSE = 3 is 5")) << r.out;
+  EXPECT_TRUE(has_line(r.out, "WARNING: goal literal H_FALSE seems to be non reachable")) << r.out;
+  EXPECT_EQ(r.files.count("new-d.pddl"), 1u);
+  EXPECT_EQ(r.files.count("new-p.pddl"), 1u);
+
+  KovrinRun quiet = run_kovrin({fixture("model/unreach-d.pddl"), fixture("model/unreach-pos-p.pddl")});
+  ASSERT_EQ(quiet.status, 0) << quiet.out << quiet.err;
+  EXPECT_TRUE(has_line(quiet.out, "WARNING: goal literal H_FALSE seems to be non reachable")) << quiet.out;
+}
+
+TEST(InstanceDB, NegativeGoalOnUnreachableAtomStops) {
+  KovrinRun r = run_kovrin({fixture("model/unreach-d.pddl"), fixture("model/unreach-neg-p.pddl")});
+  EXPECT_NE(r.status, 0);
+  EXPECT_LT(r.status, 128) << "crashed: " << r.err;
+  EXPECT_TRUE(has_line(r.out, "to raise: r2a[var] > 0, for var = 3")) << r.out;
+  EXPECT_EQ(r.files.count("new-d.pddl"), 0u);
+  EXPECT_EQ(r.files.count("new-p.pddl"), 0u);
+}
+
+TEST(InstanceDB, OneofInGoalIsFatal) {
+  KovrinRun r = run_kovrin({fixture("model/basic-d.pddl"), fixture("model/goal-oneof-p.pddl")});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(has_line(r.err, "FATAL ERROR: Oneof does not accepted in goal")) << r.err;
+  EXPECT_EQ(r.out.find("FATAL ERROR"), std::string::npos);
+  EXPECT_EQ(r.files.count("new-d.pddl"), 0u);
+  EXPECT_EQ(r.files.count("new-p.pddl"), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,85 @@
+// Runs kovrin with default options over the benchmark corpus and checks the
+// written pair structurally. By default a deterministic subset (the smallest
+// problem of every family) keeps CI time low; KOVRIN_FULL_SWEEP=1 runs every
+// pair of the manifest (bench/full_sweep.sh).
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "output/pddl_structure.h"
+#include "support/run_kovrin.h"
+
+namespace {
+
+struct Pair {
+  std::string suite, family, domain, problem;
+  long bytes = 0;
+};
+
+std::vector<Pair> manifest() {
+  std::vector<Pair> pairs;
+  std::ifstream in(benchmark("MANIFEST.tsv"));
+  std::string line;
+  std::getline(in, line);  // header
+  while (std::getline(in, line)) {
+    std::vector<std::string> cols;
+    std::stringstream s(line);
+    std::string col;
+    while (std::getline(s, col, '\t')) cols.push_back(col);
+    if (cols.size() < 13) continue;
+    pairs.push_back({cols[0], cols[1], cols[3], cols[4], std::atol(cols[12].c_str())});
+  }
+  return pairs;
+}
+
+std::vector<Pair> selected() {
+  std::vector<Pair> all = manifest();
+  const char* full = std::getenv("KOVRIN_FULL_SWEEP");
+  if (full && std::string(full) == "1") return all;
+  // The smallest problem of each family, ties broken by manifest order.
+  std::map<std::string, Pair> smallest;
+  for (const Pair& p : all) {
+    const std::string key = p.suite + "/" + p.family;
+    auto it = smallest.find(key);
+    if (it == smallest.end() || p.bytes < it->second.bytes) smallest[key] = p;
+  }
+  std::vector<Pair> out;
+  for (auto& [key, p] : smallest) out.push_back(p);
+  return out;
+}
+
+TEST(Benchmarks, DefaultTranslationWritesWellFormedPddl) {
+  const std::vector<Pair> pairs = selected();
+  ASSERT_FALSE(pairs.empty()) << "no benchmark manifest at " << benchmark("MANIFEST.tsv");
+  int checked = 0, unsupported = 0;
+  for (const Pair& p : pairs) {
+    SCOPED_TRACE(p.domain + " " + p.problem);
+    const auto start = std::chrono::steady_clock::now();
+    KovrinRun run = run_kovrin({benchmark(p.domain), benchmark(p.problem)}, 300);
+    const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const bool contingent = p.suite.rfind("contingent", 0) == 0;
+    if (contingent && run.status == 1 && run.err.find("not supported yet") != std::string::npos) {
+      ++unsupported;
+      continue;
+    }
+    if (run.status != 0) {
+      ADD_FAILURE() << "exit status " << run.status << " after " << secs << " s\nstderr: " << run.err.substr(0, 2000);
+      continue;
+    }
+    if (!run.files.count("new-d.pddl") || !run.files.count("new-p.pddl")) {
+      ADD_FAILURE() << "output files missing";
+      continue;
+    }
+    const std::vector<std::string> errors =
+        pddl_structure::check_pair(run.files["new-d.pddl"], run.files["new-p.pddl"]);
+    for (size_t i = 0; i < errors.size() && i < 10; ++i) ADD_FAILURE() << errors[i];
+    ++checked;
+  }
+  std::cout << checked << " pairs checked, " << unsupported << " contingent pairs stopped as unsupported\n";
+}
+
+}  // namespace
