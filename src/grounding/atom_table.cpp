@@ -25,9 +25,13 @@ size_t blockUsed = 0;
 std::vector<iatom_t*> byNumber(1, nullptr);  // atom number -> entry
 
 // The 1021 chains are the table proper; with many atoms they get long, so a
-// lookup goes through this open-addressing index over the full 32-bit hash.
+// lookup goes through this open-addressing index instead.
+// A slot keeps the start of its key, so short keys compare without touching
+// the entry.
+constexpr int INLINE_KEY = 5;
 struct slot_t {
   unsigned hash;
+  int key[INLINE_KEY];
   iatom_t* entry;  // null: free slot
 };
 std::vector<slot_t> keyIndex;  // size is a power of two
@@ -37,6 +41,20 @@ unsigned fullHash(const int* key) {
   uint32_t h = 5381;
   for (int i = 0; i < ATOM_KEY_SIZE && key[i] != -1; ++i) h = h * 33u + static_cast<uint32_t>(key[i]);
   return h;
+}
+
+// The bucket hash maps many small-number keys to the same value; the index
+// uses a well mixed one.
+unsigned indexHash(const int* key) {
+  uint64_t h = 0x9E3779B97F4A7C15ull;
+  for (int i = 0; i < ATOM_KEY_SIZE && key[i] != -1; ++i) {
+    h ^= static_cast<uint32_t>(key[i]);
+    h *= 0xBF58476D1CE4E5B9ull;
+    h ^= h >> 31;
+  }
+  h *= 0x94D049BB133111EBull;
+  h ^= h >> 29;
+  return static_cast<unsigned>(h);
 }
 
 // Number of entries up to and including the terminator.
@@ -54,13 +72,22 @@ bool sameKey(const int* a, const int* b) {
   return true;
 }
 
+bool slotMatches(const slot_t& s, unsigned h, const int* key) {
+  if (s.hash != h) return false;
+  for (int i = 0; i < INLINE_KEY; ++i) {
+    if (s.key[i] != key[i]) return false;
+    if (key[i] == -1) return true;
+  }
+  return sameKey(s.entry->parameters, key);
+}
+
 iatom_t* indexFind(unsigned h, const int* key) {
   if (keyIndex.empty()) return nullptr;
   size_t mask = keyIndex.size() - 1;
   for (size_t i = h & mask;; i = (i + 1) & mask) {
     const slot_t& s = keyIndex[i];
     if (!s.entry) return nullptr;
-    if (s.hash == h && sameKey(s.entry->parameters, key)) return s.entry;
+    if (slotMatches(s, h, key)) return s.entry;
   }
 }
 
@@ -69,13 +96,18 @@ void indexPut(unsigned h, iatom_t* e) {
   for (size_t i = h & mask;; i = (i + 1) & mask) {
     slot_t& s = keyIndex[i];
     if (!s.entry) {
-      s = {h, e};
+      s.hash = h;
+      for (int k = 0; k < INLINE_KEY; ++k) {
+        s.key[k] = e->parameters[k];
+        if (e->parameters[k] == -1) break;
+      }
+      s.entry = e;
       ++indexUsed;
       return;
     }
     // A key entered again replaces the older entry, as the chain (newest
     // first) would find it.
-    if (s.hash == h && sameKey(s.entry->parameters, e->parameters)) {
+    if (slotMatches(s, h, e->parameters)) {
       s.entry = e;
       return;
     }
@@ -86,7 +118,7 @@ void indexInsert(unsigned h, iatom_t* e) {
   if (keyIndex.empty() || 2 * (indexUsed + 1) > keyIndex.size()) {
     std::vector<slot_t> old;
     old.swap(keyIndex);
-    keyIndex.assign(old.empty() ? 4096 : old.size() * 2, slot_t{0, nullptr});
+    keyIndex.assign(old.empty() ? 4096 : old.size() * 2, slot_t{});
     indexUsed = 0;
     for (const slot_t& s : old)
       if (s.entry) indexPut(s.hash, s.entry);
@@ -117,14 +149,12 @@ unsigned atomHashFunction(const int* key) { return fullHash(key) % ATOM_HASH_BUC
 
 iatom_t* readAtomHash(const int* key) {
   keyLength(key);
-  unsigned h = fullHash(key);
-  if (iatom_t* e = indexFind(h, key)) return e;
+  if (iatom_t* e = indexFind(indexHash(key), key)) return e;
   return insertIntoAtomHash(key);
 }
 
 iatom_t* insertIntoAtomHash(const int* key) {
   int len = keyLength(key);
-  unsigned h = fullHash(key);
   iatom_t* e = newEntry();
   for (int i = 0; i < ATOM_KEY_SIZE; ++i) e->parameters[i] = i < len ? key[i] : 0;
 
@@ -142,10 +172,10 @@ iatom_t* insertIntoAtomHash(const int* key) {
   if (byNumber.size() <= static_cast<size_t>(numberAtoms)) byNumber.resize(numberAtoms + 1, nullptr);
   byNumber[numberAtoms] = e;
 
-  unsigned b = h % ATOM_HASH_BUCKETS;
+  unsigned b = atomHashFunction(key);
   e->next = atomHashTable[b];
   atomHashTable[b] = e;
-  indexInsert(h, e);
+  indexInsert(indexHash(key), e);
 
   if (verbose > 19) std::cout << "new atom = " << name << ", idx = " << e->idx << '\n';
   return e;
@@ -158,7 +188,7 @@ iatom_t* atomByNumber(int n) {
 
 void clearAtomHashBuckets() {
   for (iatom_t*& b : atomHashTable) b = nullptr;
-  std::fill(keyIndex.begin(), keyIndex.end(), slot_t{0, nullptr});
+  std::fill(keyIndex.begin(), keyIndex.end(), slot_t{});
   indexUsed = 0;
 }
 

@@ -36,9 +36,22 @@ int depth = 0;
 // while a precondition asked for their negation.
 std::set<int> neg_pruned_atoms;
 
-bool allReachable(const std::set<int>& s) {
+// Mirror of reachable_atoms by atom number, for the membership tests of
+// every binding tried.
+std::vector<char> reachableMask;
+
+bool isReachable(int a) { return a >= 0 && static_cast<size_t>(a) < reachableMask.size() && reachableMask[a]; }
+
+void addReachable(int a) {
+  reachable_atoms.insert(a);
+  if (static_cast<size_t>(a) >= reachableMask.size()) reachableMask.resize(std::max<size_t>(a + 1, 2 * reachableMask.size()), 0);
+  reachableMask[a] = 1;
+}
+
+template <typename Atoms>
+bool allReachable(const Atoms& s) {
   for (int a : s)
-    if (!reachable_atoms.count(a)) return false;
+    if (!isReachable(a)) return false;
   return true;
 }
 
@@ -110,7 +123,10 @@ void initialize() {
 
 void computeReachableAtoms() {
   registerEntry("computeReachableAtoms()");
-  formulaAtoms(initialSituation, nullptr, reachable_atoms);
+  std::set<int> initial;
+  formulaAtoms(initialSituation, nullptr, initial);
+  for (int a : reachable_atoms) addReachable(a);
+  for (int a : initial) addReachable(a);
 
   size_t before;
   do {
@@ -178,19 +194,14 @@ void buildParameterList(int schema, const int* positions) {
   KOVRIN_CHECK(slot < _low_values.size());
   const std::vector<int>& candidates = _low_values[slot];
   bool distinct = !(_low_requirements & 1);
-  std::set<int> neg;
+  static std::vector<int> pos, neg;
 
   for (int b : candidates) {
     if (b == 0) break;
     if (distinct && std::find(parameters + 1, parameters + PARAM_SLOTS, b) != parameters + PARAM_SLOTS) continue;
     parameters[k] = b;
-    op.prec.clear();
-    op.add.clear();
-    op.del.clear();
-    neg.clear();
     int pruned = 0;
-    if (operatorAtoms(s, parameters, op.prec, op.add, op.del, &reachable_atoms, &neg, nullptr, &pruned) &&
-        allReachable(op.prec)) {
+    if (operatorAtomsScan(s, parameters, isReachable, pos, neg, &pruned) && allReachable(pos)) {
       negative_precs.insert(neg.begin(), neg.end());
       ++depth;
       buildParameterList(schema, positions + 1);
@@ -234,10 +245,10 @@ void insertGroundedOperator(int* params, int schema) {
     }
   }
 
-  reachable_atoms.insert(op.add.begin(), op.add.end());
+  for (int a : op.add) addReachable(a);
   modified_atoms.insert(op.add.begin(), op.add.end());
   modified_atoms.insert(op.del.begin(), op.del.end());
-  for (int c : conds) reachable_atoms.insert(std::abs(c));
+  for (int c : conds) addReachable(std::abs(c));
 }
 
 void printOperatorGrounded(const int* params, int schema) {

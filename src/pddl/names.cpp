@@ -32,6 +32,7 @@ std::vector<unbound_t> unbound_variables;
 // object is known.
 std::vector<formula_t*> pending_effects;
 bool effects_expanded = false;
+bool parse_failed = false;
 
 std::deque<instantiation_t> instantiation_store;
 
@@ -508,6 +509,7 @@ void setEffectAlternative(formula_t* cell, formula_t* alternative) {
 void expandSchemaEffects() {
   if (effects_expanded) return;
   effects_expanded = true;
+  if (parse_failed) return;
   checkTypeGraph();
   bool unbound = false;
   std::set<idList_t*> reported;
@@ -524,6 +526,8 @@ void expandSchemaEffects() {
   pending_effects.clear();
 }
 
+void noteParseFailure() { parse_failed = true; }
+
 void typesChanged() { types_dirty = true; }
 
 void resetNames() {
@@ -538,5 +542,6 @@ void resetNames() {
   unbound_variables.clear();
   pending_effects.clear();
   effects_expanded = false;
+  parse_failed = false;
   types_dirty = true;
 }

@@ -46,6 +46,10 @@ extern std::string resolution_context;
 // quantifier, else in expandSchemaEffects, when every object is known.
 void setEffectAlternative(formula_t* cell, formula_t* alternative);
 
+// Tells expandSchemaEffects that a file did not parse: the run stops after
+// the parse, so there is nothing to expand or check.
+void noteParseFailure();
+
 // Tells the type test that the `types` table changed.
 void typesChanged();
 

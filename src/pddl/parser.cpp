@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iostream>
+#include <map>
 #include <vector>
 
 #include "driver/timing.h"
@@ -24,6 +25,21 @@ constexpr int kParserStack = 10000;
 constexpr int kBaseEntries = 16;
 constexpr int kEntriesPerLevel = 2;
 int nesting = 0;
+// The deepest nesting reached, counting the depth that macro uses add; a
+// macro's own depth is measured while its formula is parsed.
+int deepest = 0;
+std::map<const formula_t*, int> macro_depth;
+
+[[noreturn]] void overflow() {
+  yyerror("parser stack overflow");
+  throw ParseAbort{2};
+}
+
+// Ends the parse when `depth` open levels would not fit the stack.
+void reach(int depth) {
+  if (kBaseEntries + kEntriesPerLevel * depth > kParserStack) overflow();
+  deepest = std::max(deepest, depth);
+}
 
 void advance() { tok = yylex(); }
 
@@ -45,12 +61,7 @@ std::string expectName() {
 }
 
 struct Level {
-  Level() {
-    if (kBaseEntries + kEntriesPerLevel * ++nesting > kParserStack) {
-      yyerror("parser stack overflow");
-      throw ParseAbort{2};
-    }
-  }
+  Level() { reach(++nesting); }
   ~Level() { --nesting; }
   Level(const Level&) = delete;
   Level& operator=(const Level&) = delete;
@@ -215,6 +226,9 @@ formula_t* atomicAfterLpar() {
       std::cout << "ERROR: macro " << name << " is used but has no :formula\n";
       exit_run(1);
     }
+    // The copy nests as deep as the macro's formula, here.
+    auto depth = macro_depth.find(macro);
+    if (depth != macro_depth.end()) reach(nesting + depth->second);
     result = copyReplaceFormula(macro->formula, buildInstantiation(macro->vars, args));
   } else {
     result = new_formula(F_ATOMIC);
@@ -532,6 +546,8 @@ void parseMacro() {
   formula_t* formula = nullptr;
   bool have_vars = false;
   bool have_formula = false;
+  const int outer_deepest = deepest;
+  deepest = nesting;
   for (;;) {
     if (tok == PARAMETERS) {
       advance();
@@ -552,6 +568,8 @@ void parseMacro() {
   formula_t* m = new_formula(F_MACRO);
   m->vars = vars;
   m->formula = formula;
+  macro_depth[m] = deepest - nesting;
+  deepest = std::max(outer_deepest, deepest);
   resolution_context.clear();
   idMatchArgsVars(formula, vars);
   defined[name] = m;
@@ -706,6 +724,7 @@ void problemDefinition() {
 
 int yyparse() {
   nesting = 0;
+  deepest = 0;
   try {
     advance();
     while (tok != END_OF_INPUT) {
@@ -723,6 +742,7 @@ int yyparse() {
   } catch (const ParseAbort& abort) {
     // The rest of this file is abandoned.
     scanner_discard();
+    noteParseFailure();
     nesting = 0;
     resolution_context.clear();
     return abort.status;
@@ -766,4 +786,5 @@ void resetFrontEnd() {
   resetParseTree();
   resetNames();
   scanner_discard();
+  macro_depth.clear();
 }

@@ -289,12 +289,15 @@ void getCNF(formula_t* f, clauses& c_or, clauses& c_oneof, std::set<int>& litera
   }
 }
 
-bool operatorAtoms(schema_t* schema, const int* parameters, std::set<int>& prec, std::set<int>& add,
-                   std::set<int>& del, const std::set<int>* reachable_atoms, std::set<int>* neg_prec,
-                   std::set<int>* conds, int* neg_pruned) {
-  // Called for every binding tried while grounding: reuse the buffers.
+namespace {
+
+// The walk shared by operatorAtoms and operatorAtomsScan. Positive
+// precondition atoms go to `pos`, negated ones that `reachable` rejects to
+// `neg`; effect and condition codes to `effects` and `conds` (if given).
+template <typename Reachable>
+bool walkOperator(schema_t* schema, const int* parameters, Reachable reachable, std::vector<int>& pos,
+                  std::vector<int>& neg, std::vector<int>& effects, std::vector<int>* conds, int* neg_pruned) {
   static std::vector<int> codes;
-  static std::vector<int> condCodes;
   static std::vector<formula_t*> equals;
   currentSchema = schema;
   if (neg_pruned) *neg_pruned = 0;
@@ -304,12 +307,12 @@ bool operatorAtoms(schema_t* schema, const int* parameters, std::set<int>& prec,
   for (int c : codes) {
     int a = c / 2;
     if (c % 2 == 0) {
-      prec.insert(a);
-    } else if (reachable_atoms && reachable_atoms->count(a)) {
+      pos.push_back(a);
+    } else if (reachable(a)) {
       if (neg_pruned) *neg_pruned = a;
       return false;
-    } else if (neg_prec) {
-      neg_prec->insert(a);
+    } else {
+      neg.push_back(a);
     }
   }
 
@@ -325,13 +328,33 @@ bool operatorAtoms(schema_t* schema, const int* parameters, std::set<int>& prec,
     if (!holds) return false;
   }
 
-  codes.clear();
-  condCodes.clear();
-  collectEffectAtoms(schema->effect, parameters, codes, conds ? &condCodes : nullptr);
-  for (int c : codes) (c % 2 ? del : add).insert(c / 2);
+  collectEffectAtoms(schema->effect, parameters, effects, conds);
+  return true;
+}
+
+}  // namespace
+
+bool operatorAtoms(schema_t* schema, const int* parameters, std::set<int>& prec, std::set<int>& add,
+                   std::set<int>& del, const std::set<int>* reachable_atoms, std::set<int>* neg_prec,
+                   std::set<int>* conds, int* neg_pruned) {
+  static std::vector<int> pos, neg, effects, condCodes;
+  pos.clear(), neg.clear(), effects.clear(), condCodes.clear();
+  auto reachable = [reachable_atoms](int a) { return reachable_atoms && reachable_atoms->count(a) > 0; };
+  bool ok = walkOperator(schema, parameters, reachable, pos, neg, effects, conds ? &condCodes : nullptr, neg_pruned);
+  prec.insert(pos.begin(), pos.end());
+  if (neg_prec) neg_prec->insert(neg.begin(), neg.end());
+  if (!ok) return false;
+  for (int c : effects) (c % 2 ? del : add).insert(c / 2);
   if (conds)
     for (int c : condCodes) conds->insert(c % 2 ? -(c / 2) : c / 2);
   return true;
+}
+
+bool operatorAtomsScan(schema_t* schema, const int* parameters, bool (*reachable)(int), std::vector<int>& pos,
+                       std::vector<int>& neg, int* neg_pruned) {
+  static std::vector<int> effects;
+  pos.clear(), neg.clear(), effects.clear();
+  return walkOperator(schema, parameters, reachable, pos, neg, effects, nullptr, neg_pruned);
 }
 
 void collectEffectAtoms(formula_t* f, const int* parameters, std::vector<int>& codes,

@@ -142,7 +142,7 @@ TEST_F(AtomTable, LookupOfAKnownAtomDoesNotAllocate) {
   }
   tb::key_of({3, 4321}, key);
   long before = test_allocations;
-  delete new int(1);
+  ::operator delete(::operator new(8));
   ASSERT_GT(test_allocations - before, 0) << "the counting allocator is not in use";
   before = test_allocations;
   iatom_t* e = readAtomHash(key);

@@ -153,8 +153,12 @@ TEST_P(GroundingRefuses, StopsTheRun) {
   SCOPED_TRACE(c.what);
   KovrinRun run = run_kovrin({fixture(std::string("grounding/") + c.domain), fixture(std::string("grounding/") + c.problem)});
   EXPECT_EQ(run.status, c.status) << run.out << run.err;
-  if (c.err) EXPECT_EQ(run.err, c.err);
-  if (c.out) EXPECT_TRUE(has_line(run.out, c.out)) << run.out;
+  if (c.err) {
+    EXPECT_EQ(run.err, c.err);
+  }
+  if (c.out) {
+    EXPECT_TRUE(has_line(run.out, c.out)) << run.out;
+  }
   EXPECT_EQ(count_prefix(run.out, "GENERAL: number of"), 0);
 }
 
@@ -171,7 +175,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "ERROR: assignment effects (:set) are not supported (schema SETS-Q)"}));
 
 TEST(Grounding, TooManyParameters) {
-  std::string params, args;
+  std::string params;
   for (int i = 1; i <= 19; ++i) params += " ?x" + std::to_string(i);
   std::string domain = temp_file("(define (domain wide) (:predicates (p))\n"
                                  "  (:action wide :parameters (" + params + ") :precondition (p) :effect (not (p))))\n");
@@ -182,7 +186,7 @@ TEST(Grounding, TooManyParameters) {
 }
 
 TEST(Grounding, EighteenParametersAreFine) {
-  std::string params, args;
+  std::string params;
   for (int i = 1; i <= 18; ++i) params += " ?x" + std::to_string(i);
   std::string domain = temp_file("(define (domain wide) (:requirements :strips) (:predicates (p))\n"
                                  "  (:action wide :parameters (" + params + ") :precondition (p) :effect (not (p))))\n");
@@ -195,7 +199,8 @@ TEST(Grounding, TooManySchemas) {
   std::string domain = "(define (domain many) (:predicates (p))\n";
   for (int i = 0; i < 65536; ++i) domain += "(:action a" + std::to_string(i) + " :effect (p))\n";
   domain += ")\n";
-  KovrinRun run = run_kovrin({temp_file(domain), fixture("grounding/passes-p.pddl")});
+  std::string problem = temp_file("(define (problem m) (:domain many) (:init (p)) (:goal (p)))\n");
+  KovrinRun run = run_kovrin({temp_file(domain), problem});
   EXPECT_EQ(run.status, 20);
   EXPECT_TRUE(has_line(run.out, "ERROR: maximum operator schemata reached. Recompile")) << run.err;
   EXPECT_TRUE(has_line(run.out, "ERROR: fatal error."));

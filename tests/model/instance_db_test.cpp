@@ -183,6 +183,7 @@ TEST(InstanceDB, DisjunctiveGoalSharesConditionalEffects) {
   EXPECT_TRUE(has_line(r.out, "atom end_0 for goal clause (4,5,)")) << r.out;
   EXPECT_TRUE(has_line(r.out, "atom end_1 for goal clause (4,6,)")) << r.out;
   // The goal action comes after the three ground actions; all four need FOO.
+  // The second effect on b merged into the first, joining the empty comments.
   std::vector<std::string> dump = block(r.out, "Act: name = make_end_disj_goal index = 4", "branches: ");
   std::vector<std::string> expected = {"Act: name = make_end_disj_goal index = 4",
                                        "prec: 2 ",
@@ -190,7 +191,7 @@ TEST(InstanceDB, DisjunctiveGoalSharesConditionalEffects) {
                                        "When: father = 4 index = 1",
                                        "prec: 4 ",
                                        "eff: 7 8 ",
-                                       "comment: ",
+                                       "comment: . ",
                                        "When: father = 4 index = 2",
                                        "prec: 5 ",
                                        "eff: 7 ",
@@ -205,7 +206,8 @@ TEST(InstanceDB, DisjunctiveGoalSharesConditionalEffects) {
   for (const char* name : {"MK-B", "MK-C", "MK-D"}) {
     std::vector<std::string> a = block(r.out, std::string("Act: name = ") + name + " index", "prec: ");
     ASSERT_EQ(a.size(), 2u) << name;
-    EXPECT_EQ(a[1], "prec: 2 3 ") << name;
+    // a holds initially and never changes, so it left the precondition.
+    EXPECT_EQ(a[1], "prec: 2 ") << name;
   }
   EXPECT_TRUE(has_line(r.out, "GENERAL: number of actions = 3")) << r.out;
   // ACTIVE=9, ALL_END=10, CONT_DUMMY=11; FOO is deleted, the end atoms added.

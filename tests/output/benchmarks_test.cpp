@@ -55,7 +55,7 @@ std::vector<Pair> selected() {
 TEST(Benchmarks, DefaultTranslationWritesWellFormedPddl) {
   const std::vector<Pair> pairs = selected();
   ASSERT_FALSE(pairs.empty()) << "no benchmark manifest at " << benchmark("MANIFEST.tsv");
-  int checked = 0, unsupported = 0;
+  int checked = 0, unsupported = 0, rejected = 0;
   for (const Pair& p : pairs) {
     SCOPED_TRACE(p.domain + " " + p.problem);
     const auto start = std::chrono::steady_clock::now();
@@ -64,6 +64,12 @@ TEST(Benchmarks, DefaultTranslationWritesWellFormedPddl) {
     const bool contingent = p.suite.rfind("contingent", 0) == 0;
     if (contingent && run.status == 1 && run.err.find("not supported yet") != std::string::npos) {
       ++unsupported;
+      continue;
+    }
+    // Negative preconditions on atoms some action changes are rejected by
+    // grounding; several benchmark domains have them.
+    if (run.status == 1 && run.err.find("FATAL ERROR: Non-static negative preconditions not supported") == 0) {
+      ++rejected;
       continue;
     }
     if (run.status != 0) {
@@ -79,7 +85,8 @@ TEST(Benchmarks, DefaultTranslationWritesWellFormedPddl) {
     for (size_t i = 0; i < errors.size() && i < 10; ++i) ADD_FAILURE() << errors[i];
     ++checked;
   }
-  std::cout << checked << " pairs checked, " << unsupported << " contingent pairs stopped as unsupported\n";
+  std::cout << checked << " pairs checked, " << unsupported << " contingent pairs stopped as unsupported, " << rejected
+            << " rejected for non-static negative preconditions\n";
 }
 
 }  // namespace

@@ -1,0 +1,70 @@
+// Every domain/problem pair of the benchmark corpus parses and resolves.
+#include <chrono>
+#include <fstream>
+#include <sstream>
+
+#include "pddl/frontend_support.h"
+
+namespace {
+
+using namespace frontend_test;
+
+struct Pair {
+  std::string domain, problem;
+};
+
+std::vector<Pair> manifest_pairs() {
+  std::vector<Pair> pairs;
+  std::ifstream in(benchmark("MANIFEST.tsv"));
+  std::string line;
+  std::getline(in, line);  // header
+  while (std::getline(in, line)) {
+    std::vector<std::string> cols;
+    std::stringstream s(line);
+    std::string col;
+    while (std::getline(s, col, '\t')) cols.push_back(col);
+    if (cols.size() > 4) pairs.push_back({benchmark(cols[3]), benchmark(cols[4])});
+  }
+  return pairs;
+}
+
+TEST(Manifest, EveryPairParsesAndResolves) {
+  std::vector<Pair> pairs = manifest_pairs();
+  ASSERT_GT(pairs.size(), 1000u);
+  for (const Pair& p : pairs) {
+    ChildRun run = in_child([&] {
+      int rv = parse_files_like_driver({p.domain, p.problem});
+      generateVarsAndValues();
+      exit_run(rv);
+    });
+    SCOPED_TRACE(p.domain + " " + p.problem);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out.find("parse error"), std::string::npos);
+    EXPECT_EQ(run.out.find("FATAL"), std::string::npos);
+    EXPECT_EQ(run.out.find("FALTAL"), std::string::npos);
+    EXPECT_EQ(run.out.find("ERROR"), std::string::npos);
+    EXPECT_EQ(run.out.find("unexpected formula type"), std::string::npos);
+    EXPECT_EQ(run.out.find("no variable for"), std::string::npos);
+  }
+}
+
+// The largest domain of the corpus parses in a small fraction of a second.
+TEST(Manifest, LargestDomainParsesQuickly) {
+  const std::string domain = benchmark("conformant-pb/look-and-grab/d10-3-3.pddl");
+  const std::string problem = benchmark("conformant-pb/look-and-grab/p10-3-3.pddl");
+  ChildRun run = in_child([&] {
+    auto start = std::chrono::steady_clock::now();
+    int rv = parse_files_like_driver({domain, problem});
+    double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::cout << "SECONDS " << secs << "\n";
+    exit_run(rv);
+  });
+  ASSERT_EQ(run.status, 0) << run.out;
+  size_t at = run.out.find("SECONDS ");
+  ASSERT_NE(at, std::string::npos);
+  double secs = std::stod(run.out.substr(at + 8));
+  RecordProperty("parse_seconds", std::to_string(secs));
+  EXPECT_LT(secs, 1.0);
+}
+
+}  // namespace
