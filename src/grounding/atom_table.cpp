@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <iostream>
 #include <new>
+#include <strings.h>
 
 #include "driver/options.h"
 #include "driver/timing.h"
@@ -28,10 +29,11 @@ std::vector<iatom_t*> byNumber(1, nullptr);  // atom number -> entry
 // lookup goes through this open-addressing index instead.
 // A slot keeps the start of its key, so short keys compare without touching
 // the entry.
-constexpr int INLINE_KEY = 5;
+constexpr int INLINE_KEY = 4;
 struct slot_t {
   unsigned hash;
   int key[INLINE_KEY];
+  int idx;
   iatom_t* entry;  // null: free slot
 };
 std::vector<slot_t> keyIndex;  // size is a power of two
@@ -81,13 +83,13 @@ bool slotMatches(const slot_t& s, unsigned h, const int* key) {
   return sameKey(s.entry->parameters, key);
 }
 
-iatom_t* indexFind(unsigned h, const int* key) {
+const slot_t* indexFind(unsigned h, const int* key) {
   if (keyIndex.empty()) return nullptr;
   size_t mask = keyIndex.size() - 1;
   for (size_t i = h & mask;; i = (i + 1) & mask) {
     const slot_t& s = keyIndex[i];
     if (!s.entry) return nullptr;
-    if (slotMatches(s, h, key)) return s.entry;
+    if (slotMatches(s, h, key)) return &s;
   }
 }
 
@@ -101,6 +103,7 @@ void indexPut(unsigned h, iatom_t* e) {
         s.key[k] = e->parameters[k];
         if (e->parameters[k] == -1) break;
       }
+      s.idx = e->idx;
       s.entry = e;
       ++indexUsed;
       return;
@@ -108,6 +111,7 @@ void indexPut(unsigned h, iatom_t* e) {
     // A key entered again replaces the older entry, as the chain (newest
     // first) would find it.
     if (slotMatches(s, h, e->parameters)) {
+      s.idx = e->idx;
       s.entry = e;
       return;
     }
@@ -149,8 +153,14 @@ unsigned atomHashFunction(const int* key) { return fullHash(key) % ATOM_HASH_BUC
 
 iatom_t* readAtomHash(const int* key) {
   keyLength(key);
-  if (iatom_t* e = indexFind(indexHash(key), key)) return e;
+  if (const slot_t* s = indexFind(indexHash(key), key)) return s->entry;
   return insertIntoAtomHash(key);
+}
+
+int readAtomNumber(const int* key) {
+  keyLength(key);
+  if (const slot_t* s = indexFind(indexHash(key), key)) return s->idx;
+  return insertIntoAtomHash(key)->idx;
 }
 
 iatom_t* insertIntoAtomHash(const int* key) {
@@ -192,15 +202,69 @@ void clearAtomHashBuckets() {
   indexUsed = 0;
 }
 
+namespace {
+
+// The objects a declaration parameter ranges over, in objects table order:
+// untyped parameters take untyped objects, typed ones objects of their type.
+std::vector<int> admissible(idList_t* var) {
+  std::vector<int> out;
+  for (const auto& [name, o] : objects) {
+    if (!o) continue;
+    if (!var->type ? !o->type : (o->type && isOfType(o->type, var->type))) out.push_back(o->id);
+  }
+  return out;
+}
+
+// Enters the atoms of one predicate in the order the list of its instances
+// (instantiateFormula) holds them: the reverse of the enumeration with the
+// first parameter slowest, i.e. every candidate list walked backwards.
+void generatePredicateAtoms(formula_t* decl) {
+  std::vector<idList_t*> vars;
+  for (idList_t* v = decl->atomic.args; v; v = v->next) vars.push_back(v);
+  if (vars.size() > static_cast<size_t>(ATOM_KEY_SIZE - 2)) {
+    // Reported by the atom lookup, as for any other atom.
+    formula_t* list = instantiateFormula(decl, decl->atomic.args, nullptr, nullptr);
+    if (list && list->formula) atomId(list->formula, nullptr);
+    return;
+  }
+  size_t n = vars.size();
+  std::vector<std::vector<int>> candidates(n);
+  for (size_t k = 0; k < n; ++k) {
+    candidates[k] = admissible(vars[k]);
+    if (candidates[k].empty()) return;
+  }
+  // An argument takes the value of the last parameter of its name.
+  std::vector<size_t> source(n);
+  for (size_t i = 0; i < n; ++i) {
+    source[i] = i;
+    for (size_t j = n; j-- > 0;)
+      if (strcasecmp(vars[j]->name.c_str(), vars[i]->name.c_str()) == 0) {
+        source[i] = j;
+        break;
+      }
+  }
+  int key[ATOM_KEY_SIZE];
+  key[0] = decl->atomic.id;
+  key[n + 1] = -1;
+  std::vector<size_t> at(n, 0);  // position from the end of each list
+  for (;;) {
+    for (size_t i = 0; i < n; ++i) {
+      const std::vector<int>& c = candidates[source[i]];
+      key[i + 1] = c[c.size() - 1 - at[source[i]]];
+    }
+    readAtomNumber(key);
+    size_t k = n;
+    while (k > 0 && ++at[k - 1] == candidates[k - 1].size()) at[--k] = 0;
+    if (k == 0) return;
+  }
+}
+
+}  // namespace
+
 void generateAtoms() {
   for (const auto& [name, decl] : predicates) {
     if (!decl || decl->atomic.equal) continue;
-    formula_t* list = instantiateFormula(decl, decl->atomic.args, nullptr, nullptr);
-    for (formula_t* cell = list; cell; cell = cell->next) {
-      formula_t* inst = cell->type == F_LIST ? cell->formula : cell;
-      if (inst && inst->type == F_ATOMIC) atomId(inst, nullptr);
-      if (cell->type != F_LIST) break;
-    }
+    generatePredicateAtoms(decl);
   }
 }
 

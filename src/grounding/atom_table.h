@@ -20,6 +20,8 @@ extern int numberAtoms;
 unsigned atomHashFunction(const int* key);
 iatom_t* readAtomHash(const int* key);
 iatom_t* insertIntoAtomHash(const int* key);
+// readAtomHash(key)->idx without reading the entry.
+int readAtomNumber(const int* key);
 // Entry of atom number n (1..numberAtoms).
 iatom_t* atomByNumber(int n);
 void clearAtomHashBuckets();

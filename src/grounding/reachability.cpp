@@ -1,6 +1,7 @@
 #include "grounding/reachability.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <iostream>
 #include <iterator>
@@ -29,23 +30,109 @@ constexpr int MAX_SCHEMA_PARAMETERS = PARAM_SLOTS - 2;
 constexpr int MAX_SCHEMAS = 65535;
 
 int parameters[PARAM_SLOTS];
-op_scratch_t op;
 int depth = 0;
 
 // Atoms that made an instance inapplicable because they were reachable
 // while a precondition asked for their negation.
 std::set<int> neg_pruned_atoms;
 
-// Mirror of reachable_atoms by atom number, for the membership tests of
-// every binding tried.
-std::vector<char> reachableMask;
+// Mirrors of reachable_atoms and modified_atoms by atom number, for the
+// membership tests of every binding tried.
+std::vector<char> reachableMask, modifiedMask;
 
-bool isReachable(int a) { return a >= 0 && static_cast<size_t>(a) < reachableMask.size() && reachableMask[a]; }
+bool inMask(const std::vector<char>& mask, int a) {
+  return a >= 0 && static_cast<size_t>(a) < mask.size() && mask[a];
+}
+
+bool isReachable(int a) { return inMask(reachableMask, a); }
+
+void setMask(std::vector<char>& mask, int a) {
+  if (static_cast<size_t>(a) >= mask.size()) mask.resize(std::max<size_t>(a + 1, 2 * mask.size()), 0);
+  mask[a] = 1;
+}
 
 void addReachable(int a) {
+  if (inMask(reachableMask, a)) return;
   reachable_atoms.insert(a);
-  if (static_cast<size_t>(a) >= reachableMask.size()) reachableMask.resize(std::max<size_t>(a + 1, 2 * reachableMask.size()), 0);
-  reachableMask[a] = 1;
+  setMask(reachableMask, a);
+}
+
+void addModified(int a) {
+  if (inMask(modifiedMask, a)) return;
+  modified_atoms.insert(a);
+  setMask(modifiedMask, a);
+}
+
+// Index of grounded_schema by parameter sequence, so that instances found
+// again in later passes are recognised without searching `grounded`.
+std::vector<int> groundedIndex;  // positions in grounded_schema + 1; 0 = free
+size_t groundedIndexed = 0;
+
+int sequenceLength(const int* params) {
+  int n = 0;
+  while (n < PARAM_SLOTS && params[n] != -1) ++n;
+  return n;
+}
+
+size_t sequenceHash(const int* params, int n) {
+  uint64_t h = 0x9E3779B97F4A7C15ull;
+  for (int i = 0; i < n; ++i) {
+    h ^= static_cast<uint32_t>(params[i]);
+    h *= 0xBF58476D1CE4E5B9ull;
+    h ^= h >> 31;
+  }
+  return static_cast<size_t>(h);
+}
+
+bool sameSequence(const grounded_schema_t& g, int schema, const int* params, int n) {
+  if (g.schema_ != schema) return false;
+  for (int i = 0; i < n; ++i)
+    if (g.parameters_[i] != params[i]) return false;
+  return n == PARAM_SLOTS || g.parameters_[n] == -1;
+}
+
+// Slot of the sequence: either holding it or the free slot where it goes.
+size_t groundedSlot(const int* params, int schema) {
+  int n = sequenceLength(params);
+  size_t mask = groundedIndex.size() - 1;
+  for (size_t i = sequenceHash(params, n) & mask;; i = (i + 1) & mask) {
+    int v = groundedIndex[i];
+    if (v == 0 || sameSequence(grounded_schema[v - 1], schema, params, n)) return i;
+  }
+}
+
+void insertIndex(size_t position) {
+  const grounded_schema_t& g = grounded_schema[position];
+  size_t slot = groundedSlot(g.parameters_, g.schema_);
+  if (groundedIndex[slot] == 0) ++groundedIndexed;
+  groundedIndex[slot] = static_cast<int>(position) + 1;
+}
+
+// Indexes the first `count` grounded operators anew.
+void rebuildGroundedIndex(size_t count) {
+  size_t size = 1024;
+  while (2 * (count + 1) > size) size *= 2;
+  groundedIndex.assign(size, 0);
+  groundedIndexed = 0;
+  for (size_t p = 0; p < count; ++p) insertIndex(p);
+}
+
+void indexGrounded(size_t position) {
+  if (2 * (groundedIndexed + 1) > groundedIndex.size()) rebuildGroundedIndex(position);
+  insertIndex(position);
+}
+
+bool isGrounded(const int* params, int schema) {
+  return !groundedIndex.empty() && groundedIndex[groundedSlot(params, schema)] != 0;
+}
+
+// Rebuilds the mirrors from the tables, which may have been filled before.
+void syncMirrors() {
+  reachableMask.assign(reachableMask.size(), 0);
+  modifiedMask.assign(modifiedMask.size(), 0);
+  for (int a : reachable_atoms) setMask(reachableMask, a);
+  for (int a : modified_atoms) setMask(modifiedMask, a);
+  rebuildGroundedIndex(grounded_schema.size());
 }
 
 template <typename Atoms>
@@ -123,9 +210,9 @@ void initialize() {
 
 void computeReachableAtoms() {
   registerEntry("computeReachableAtoms()");
+  syncMirrors();
   std::set<int> initial;
   formulaAtoms(initialSituation, nullptr, initial);
-  for (int a : reachable_atoms) addReachable(a);
   for (int a : initial) addReachable(a);
 
   size_t before;
@@ -214,41 +301,34 @@ void buildParameterList(int schema, const int* positions) {
 }
 
 void insertGroundedOperator(int* params, int schema) {
-  // One key buffer for all the lookups of `grounded`.
-  static std::pair<std::vector<int>, int> key;
-  op.prec.clear();
-  op.add.clear();
-  op.del.clear();
-  std::set<int> neg, conds;
+  static std::vector<int> pos, neg, effects, conds;
   int pruned = 0;
-  if (!operatorAtoms(_low_schemaTable[schema], params, op.prec, op.add, op.del, &reachable_atoms, &neg, &conds,
-                     &pruned)) {
+  if (!operatorAtomsScan(_low_schemaTable[schema], params, isReachable, pos, neg, &pruned, &effects, &conds)) {
     if (pruned) neg_pruned_atoms.insert(pruned);
     return;
   }
-  if (!allReachable(op.prec)) return;
+  if (!allReachable(pos)) return;
   negative_precs.insert(neg.begin(), neg.end());
 
-  key.first.clear();
-  for (int i = 0; i < PARAM_SLOTS && params[i] != -1; ++i) key.first.push_back(params[i]);
-  key.second = schema;
-  if (!grounded.count(key)) {
+  if (!isGrounded(params, schema)) {
     grounded_schema_t g;
     g.active_ = false;
     g.schema_ = schema;
     std::copy(params, params + PARAM_SLOTS, g.parameters_);
     grounded_schema.push_back(g);
-    grounded.insert(key);
+    indexGrounded(grounded_schema.size() - 1);
+    grounded.insert({std::vector<int>(params, params + sequenceLength(params)), schema});
     if (verbose > 24) {
       std::cout << "Grounded: ";
       printOperatorGrounded(params, schema);
     }
   }
 
-  for (int a : op.add) addReachable(a);
-  modified_atoms.insert(op.add.begin(), op.add.end());
-  modified_atoms.insert(op.del.begin(), op.del.end());
-  for (int c : conds) addReachable(std::abs(c));
+  for (int c : effects) {
+    if (c % 2 == 0) addReachable(c / 2);
+    addModified(c / 2);
+  }
+  for (int c : conds) addReachable(c / 2);
 }
 
 void printOperatorGrounded(const int* params, int schema) {

@@ -37,17 +37,24 @@ bool parse_failed = false;
 std::deque<instantiation_t> instantiation_store;
 
 // The type hierarchy as the type test walks it. Every entry of `types` gets
-// its position in the table as `id` (unused otherwise) to index the marks.
+// its position in the table as `id` (unused otherwise) to index the marks of
+// one walk; an entry whose `id` does not lead back to it makes the index stale.
 bool types_dirty = true;
-std::vector<unsigned> type_mark;
+std::vector<idList_t*> type_entries;  // by id
+std::vector<unsigned> type_mark;      // by id: the walk that last visited it
 unsigned type_epoch = 0;
 std::vector<idList_t*> type_stack;
+bool type_graph_stale = false;
 
 void checkTypeGraph() {
-  if (!types_dirty && type_mark.size() == types.size()) return;
+  if (!types_dirty && type_entries.size() == types.size()) return;
   types_dirty = false;
   int count = 0;
-  for (auto& entry : types) entry.second->id = count++;
+  type_entries.clear();
+  for (auto& entry : types) {
+    entry.second->id = count++;
+    type_entries.push_back(entry.second);
+  }
   type_mark.assign(static_cast<size_t>(count), 0);
   type_epoch = 0;
   // Depth-first search with colours: 1 on the current path, 2 finished.
@@ -84,7 +91,13 @@ void checkTypeGraph() {
 void markTypeEntry(const std::string& name) {
   auto it = types.find(name);
   if (it == types.end()) return;
-  unsigned& mark = type_mark[static_cast<size_t>(it->second->id)];
+  const int id = it->second->id;
+  if (id < 0 || static_cast<size_t>(id) >= type_entries.size() || type_entries[static_cast<size_t>(id)] != it->second) {
+    // The table changed behind our back: index it again.
+    type_graph_stale = true;
+    return;
+  }
+  unsigned& mark = type_mark[static_cast<size_t>(id)];
   if (mark == type_epoch) return;
   mark = type_epoch;
   type_stack.push_back(it->second);
@@ -294,23 +307,29 @@ bool isOfType(idList_t* t1, idList_t* t2) {
   if (!t2) return !t1;
   if (!t1) return false;
   if (same_name(t1->name, t2->name)) return true;
-  checkTypeGraph();
-  if (++type_epoch == 0) {
-    std::fill(type_mark.begin(), type_mark.end(), 0u);
-    type_epoch = 1;
-  }
-  // Is t2's first name a proper ancestor of some name of t1?
-  type_stack.clear();
-  for (idList_t* n = t1; n; n = n->next) markTypeEntry(n->name);
-  while (!type_stack.empty()) {
-    idList_t* entry = type_stack.back();
-    type_stack.pop_back();
-    for (idList_t* p = entry->type; p; p = p->next) {
-      if (same_name(p->name, t2->name)) return true;
-      markTypeEntry(p->name);
+  for (;;) {
+    checkTypeGraph();
+    if (++type_epoch == 0) {
+      std::fill(type_mark.begin(), type_mark.end(), 0u);
+      type_epoch = 1;
     }
+    // Is t2's first name a proper ancestor of some name of t1?
+    type_graph_stale = false;
+    type_stack.clear();
+    for (idList_t* n = t1; n; n = n->next) markTypeEntry(n->name);
+    bool found = false;
+    while (!type_stack.empty() && !found) {
+      idList_t* entry = type_stack.back();
+      type_stack.pop_back();
+      for (idList_t* p = entry->type; p && !found; p = p->next) {
+        found = same_name(p->name, t2->name);
+        if (!found) markTypeEntry(p->name);
+      }
+    }
+    if (found) return true;
+    if (!type_graph_stale) return false;
+    types_dirty = true;
   }
-  return false;
 }
 
 void generateVarsAndValues() {
@@ -544,4 +563,5 @@ void resetNames() {
   effects_expanded = false;
   parse_failed = false;
   types_dirty = true;
+  type_entries.clear();
 }

@@ -221,7 +221,9 @@ formula_t* atomicAfterLpar() {
   if (tok != RIGHTPAR) syntaxError();
   formula_t* result;
   if (head == DEF_NAME) {
-    formula_t* macro = defined.find(name)->second;
+    auto entry = defined.find(name);
+    KOVRIN_CHECK(entry != defined.end());
+    formula_t* macro = entry->second;
     if (!macro->formula) {
       std::cout << "ERROR: macro " << name << " is used but has no :formula\n";
       exit_run(1);

@@ -90,7 +90,7 @@ int atomId(formula_t* f, const int* parameters) {
     }
   }
   key[n] = -1;
-  return readAtomHash(key)->idx;
+  return readAtomNumber(key);
 }
 
 void collectFormulaAtoms(formula_t* f, const int* parameters, std::vector<int>& codes) {
@@ -351,10 +351,13 @@ bool operatorAtoms(schema_t* schema, const int* parameters, std::set<int>& prec,
 }
 
 bool operatorAtomsScan(schema_t* schema, const int* parameters, bool (*reachable)(int), std::vector<int>& pos,
-                       std::vector<int>& neg, int* neg_pruned) {
-  static std::vector<int> effects;
-  pos.clear(), neg.clear(), effects.clear();
-  return walkOperator(schema, parameters, reachable, pos, neg, effects, nullptr, neg_pruned);
+                       std::vector<int>& neg, int* neg_pruned, std::vector<int>* effects, std::vector<int>* conds) {
+  static std::vector<int> scratch;
+  pos.clear(), neg.clear(), scratch.clear();
+  if (conds) conds->clear();
+  std::vector<int>& eff = effects ? *effects : scratch;
+  eff.clear();
+  return walkOperator(schema, parameters, reachable, pos, neg, eff, conds, neg_pruned);
 }
 
 void collectEffectAtoms(formula_t* f, const int* parameters, std::vector<int>& codes,

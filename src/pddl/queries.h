@@ -25,11 +25,13 @@ void getCNF(formula_t* f, clauses& c_or, clauses& c_oneof, std::set<int>& litera
 bool operatorAtoms(schema_t* schema, const int* parameters, std::set<int>& prec, std::set<int>& add,
                    std::set<int>& del, const std::set<int>* reachable_atoms, std::set<int>* neg_prec,
                    std::set<int>* conds, int* neg_pruned = nullptr);
-// The same walk as operatorAtoms without reachable atoms given as a set and
-// without keeping the effects (their atoms are still looked up): `pos` gets
-// the positive precondition atoms, `neg` the negated ones `reachable` rejects.
+// The same walk as operatorAtoms with plain vectors: `pos` gets the positive
+// precondition atoms, `neg` the negated ones `reachable` rejects, `effects`
+// and `conds` (when given) the atom codes of the effects and of the
+// conditions of conditional effects. Effect atoms are looked up in any case.
 bool operatorAtomsScan(schema_t* schema, const int* parameters, bool (*reachable)(int), std::vector<int>& pos,
-                       std::vector<int>& neg, int* neg_pruned);
+                       std::vector<int>& neg, int* neg_pruned, std::vector<int>* effects = nullptr,
+                       std::vector<int>* conds = nullptr);
 void collectEffectAtoms(formula_t* f, const int* parameters, std::vector<int>& codes,
                         std::vector<int>* cond_codes);
 void collectUncondEffectAtoms(formula_t* f, const int* parameters, std::vector<int>& codes);

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs kovrin over every domain/problem pair of the benchmark corpus under each
-# option family and reports crashes, sanitizer reports, time-outs and
-# unexpected exit statuses.
+# option family and reports crashes, sanitizer reports, internal errors
+# (exit 3), time-outs and the other non-zero exits grouped by cause.
 #
 # usage: tests/corpus/run_corpus.sh [-b BINARY] [-t SECONDS] [-n MAX_PAIRS] [-j JOBS] [FAMILY ...]
 #   FAMILY is a quoted option list, e.g. "" (defaults) or "-t0 -cod".
@@ -54,11 +54,14 @@ run_one() {  # family domain problem
   local rc=$?
   local why=""
   if [ $rc -eq 124 ]; then why="TIMEOUT"
-  elif grep -q -E 'ERROR: (Address|Leak)Sanitizer|runtime error:' "$dir/err"; then why="SANITIZER"
+  elif grep -q -E 'ERROR: (Address|Leak)Sanitizer|runtime error:' "$dir/err"; then
+    why="SANITIZER: $(grep -h -m1 -E 'SUMMARY|runtime error:' "$dir/err" | cut -c1-150)"
   elif [ $rc -ge 128 ] || [ $rc -eq 99 ]; then why="CRASH($rc)"
+  elif [ $rc -eq 3 ]; then why="INTERNAL: $(tail -n1 "$dir/err" | cut -c1-150)"
   elif [ $rc -ne 0 ]; then
-    # First error line, with numbers and names folded so equal causes group.
-    why="EXIT $rc: $( (grep -h -m1 -E 'FATAL|ERROR|error|not supported|parse error' "$dir/err" "$dir/out" || tail -n1 "$dir/err") | head -n1 | sed -E 's/[0-9]+/N/g; s/for (var|name) = .*/for \1 = X/' | cut -c1-120)"
+    # First error line, with paths, numbers and names folded so equal causes group.
+    why=$( (grep -h -m1 -E 'FA[L]?TAL|ERROR|error|not supported|stack overflow' "$dir/err" "$dir/out" || tail -n1 "$dir/err") | head -n1)
+    why="EXIT $rc: $(echo "$why" | sed -E "s#$bench/##g; s/[0-9]+/N/g; s/for (var|name) = .*/for \\1 = X/; s/ for [^ ]*\$/ for X/" | cut -c1-120)"
   fi
   if [ -n "$why" ]; then
     printf '%s\t[%s]\t%s %s\n' "$why" "$fam" "$d" "$p"
@@ -82,6 +85,6 @@ if [ -s "$report" ]; then
   echo "== details"
   sort "$report"
 fi
-bad=$(grep -c -E '^(TIMEOUT|SANITIZER|CRASH)' "$report" 2>/dev/null || true)
-echo "crashes, sanitizer reports and time-outs: ${bad:-0}"
+bad=$(grep -c -E '^(TIMEOUT|SANITIZER|CRASH|INTERNAL)' "$report" 2>/dev/null || true)
+echo "crashes, sanitizer reports, internal errors and time-outs: ${bad:-0}"
 [ "${bad:-0}" -eq 0 ]

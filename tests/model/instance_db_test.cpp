@@ -147,6 +147,18 @@ TEST_P(Uncertainty, PrintsTheSplitOfTheInitialSituation) {
 INSTANTIATE_TEST_SUITE_P(InstanceDB, Uncertainty, testing::ValuesIn(uncertainty_cases()),
                          [](const testing::TestParamInfo<UncertaintyCase>& i) { return std::string(i.param.name); });
 
+TEST(InstanceDB, UnknownStatementLeavesTheAtomOutOfTheInitialKnowledge) {
+  for (const char* problem : {"model/unknown-p.pddl", "model/tautology-p.pddl", "model/facts-p.pddl"}) {
+    KovrinRun r = run_kovrin({"-sn", fixture("model/basic-d.pddl"), fixture(problem)});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const std::string& p = r.files["new-p.pddl"];
+    const bool b_known = std::string(problem) == "model/facts-p.pddl";
+    EXPECT_NE(p.find("(k_A)"), std::string::npos) << problem << p;
+    EXPECT_EQ(p.find("(k_B)") != std::string::npos, b_known) << problem << p;
+    EXPECT_EQ(p.find("(kn_B)"), std::string::npos) << problem << p;
+  }
+}
+
 TEST(InstanceDB, WithoutVerbosityTheSetsPrintOnlyTheirSizes) {
   KovrinRun r = run_kovrin({fixture("model/basic-d.pddl"), fixture("model/oneof3-p.pddl")});
   ASSERT_EQ(r.status, 0) << r.out << r.err;
@@ -229,12 +241,25 @@ TEST(InstanceDB, UnreachablePositiveGoalAtomGetsAFalseAtom) {
 }
 
 TEST(InstanceDB, NegativeGoalOnUnreachableAtomStops) {
-  KovrinRun r = run_kovrin({fixture("model/unreach-d.pddl"), fixture("model/unreach-neg-p.pddl")});
-  EXPECT_NE(r.status, 0);
-  EXPECT_LT(r.status, 128) << "crashed: " << r.err;
-  EXPECT_TRUE(has_line(r.out, "to raise: r2a[var] > 0, for var = 3")) << r.out;
-  EXPECT_EQ(r.files.count("new-d.pddl"), 0u);
-  EXPECT_EQ(r.files.count("new-p.pddl"), 0u);
+  // h=3 was generated with the predicates; (P O2) is first met in the goal,
+  // as atom 3 of the typed domain, since O2 is not of the parameter's type.
+  for (const char* pair : {"unreach", "typed"}) {
+    KovrinRun r = run_kovrin({fixture(std::string("model/") + pair + "-d.pddl"),
+                              fixture(std::string("model/") + pair + "-neg-p.pddl")});
+    EXPECT_NE(r.status, 0) << pair;
+    EXPECT_LT(r.status, 128) << pair << " crashed: " << r.err;
+    EXPECT_TRUE(has_line(r.out, "to raise: r2a[var] > 0, for var = 3")) << pair << r.out;
+    EXPECT_EQ(r.files.count("new-d.pddl"), 0u) << pair;
+    EXPECT_EQ(r.files.count("new-p.pddl"), 0u) << pair;
+  }
+}
+
+TEST(InstanceDB, GoalAtomFirstMetInTheGoalGetsAFalseAtom) {
+  KovrinRun r = run_kovrin({"-v", "5", fixture("model/typed-d.pddl"), fixture("model/typed-pos-p.pddl")});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  // Grounding a=1 (P O1)=2; instance A=3 P_O1=4; (P O2) enters as 3.
+  EXPECT_TRUE(has_line(r.out, "atom P_O2_FALSE = 3 is 5")) << r.out;
+  EXPECT_TRUE(has_line(r.out, "WARNING: goal literal P_O2_FALSE seems to be non reachable")) << r.out;
 }
 
 TEST(InstanceDB, OneofInGoalIsFatal) {
@@ -245,5 +270,43 @@ TEST(InstanceDB, OneofInGoalIsFatal) {
   EXPECT_EQ(r.files.count("new-d.pddl"), 0u);
   EXPECT_EQ(r.files.count("new-p.pddl"), 0u);
 }
+
+}  // namespace
+
+namespace {
+
+struct BenchmarkCase {
+  const char* domain;
+  const char* problem;
+  bool conformant;
+};
+
+void PrintTo(const BenchmarkCase& c, std::ostream* os) { *os << c.problem; }
+
+class BenchmarkDatabase : public testing::TestWithParam<BenchmarkCase> {};
+
+// Real problems with one-of groups, disjunctions, unknown statements,
+// conditional effects and observations get through both database phases.
+TEST_P(BenchmarkDatabase, IsBuiltAndCompleted) {
+  const BenchmarkCase& c = GetParam();
+  KovrinRun r = run_kovrin({benchmark(c.domain), benchmark(c.problem)});
+  EXPECT_LT(r.status, 128) << "crashed: " << r.err;
+  if (c.conformant) {
+    EXPECT_EQ(r.status, 0) << r.err;
+  }
+  const std::string out = r.out;
+  EXPECT_NE(out.find("\nREGISTER: initInstanceDB() took "), std::string::npos) << out;
+  EXPECT_NE(out.find("\nREGISTER: finishInstanceDB(void) took "), std::string::npos) << out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    InstanceDB, BenchmarkDatabase,
+    testing::Values(
+        BenchmarkCase{"conformant-cff/block/domain.pddl", "conformant-cff/block/p2-6-0.pddl", true},
+        BenchmarkCase{"conformant-pb/1-dispose-disappear/d2-1.pddl", "conformant-pb/1-dispose-disappear/p2-1.pddl",
+                      true},
+        BenchmarkCase{"conformant-pond/bt/domain.adapted.pddl", "conformant-pond/bt/p005.adapted.pddl", true},
+        BenchmarkCase{"contingent-cff/blocks-sense/domain.pddl", "contingent-cff/blocks-sense/BW-rand-3.pddl", false},
+        BenchmarkCase{"contingent-pb/blocks/domain.adapted.pddl", "contingent-pb/blocks/p3.pddl", false}));
 
 }  // namespace

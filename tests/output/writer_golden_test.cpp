@@ -127,3 +127,40 @@ TEST(WriterGolden, UnwritableOutputIsAnError) {
 }
 
 }  // namespace
+
+namespace {
+
+// SET-Q needs P; FORK's conditional effect (registered as 1) needs P;
+// FINISH's conditional effect (registered as 2) adds P.
+TEST(WriterGolden, ActionTraceAtHighVerbosity) {
+  KovrinRun run =
+      run_kovrin({"-v", "20", fixture("output/basic-domain.pddl"), fixture("output/basic-problem.pddl")});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("Actions:4\n==================================\n----------------\nAct: name = SET-Q"),
+            std::string::npos);
+  EXPECT_NE(run.out.find("===========\nReverse for atoms\n FALSE(1): \n"), std::string::npos);
+  EXPECT_NE(run.out.find(" P(4): \n"
+                         "requiered by: 1 \n"
+                         "modified  by: \n"
+                         "modi by when: 2(3) \n"
+                         "req  by when: 1(2) \n"
+                         "\n"
+                         "-P(4): \n"
+                         "requiered by: \n"
+                         "modified  by: \n"
+                         "modi by when: \n"
+                         "req  by when: \n"
+                         "-----------\n"
+                         " Q(5): \n"
+                         "requiered by: 2 3 \n"
+                         "modified  by: 1 \n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find(" CONT_DUMMY(10): \n"), std::string::npos);
+  EXPECT_NE(run.out.find("-----------\n===========\nREGISTER (entering): printNewPDDL()"), std::string::npos);
+  // Without the verbosity the trace is not printed.
+  run = run_kovrin({fixture("output/basic-domain.pddl"), fixture("output/basic-problem.pddl")});
+  EXPECT_EQ(run.out.find("Reverse for atoms"), std::string::npos);
+}
+
+}  // namespace

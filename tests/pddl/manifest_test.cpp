@@ -10,7 +10,7 @@ namespace {
 using namespace frontend_test;
 
 struct Pair {
-  std::string domain, problem;
+  std::string domain, problem, features;
 };
 
 std::vector<Pair> manifest_pairs() {
@@ -23,7 +23,7 @@ std::vector<Pair> manifest_pairs() {
     std::stringstream s(line);
     std::string col;
     while (std::getline(s, col, '\t')) cols.push_back(col);
-    if (cols.size() > 4) pairs.push_back({benchmark(cols[3]), benchmark(cols[4])});
+    if (cols.size() > 5) pairs.push_back({benchmark(cols[3]), benchmark(cols[4]), cols[5]});
   }
   return pairs;
 }
@@ -46,6 +46,36 @@ TEST(Manifest, EveryPairParsesAndResolves) {
     EXPECT_EQ(run.out.find("unexpected formula type"), std::string::npos);
     EXPECT_EQ(run.out.find("no variable for"), std::string::npos);
   }
+}
+
+// The parse trees of every schema, the initial situation and the goal.
+std::string trees_after_parsing(const std::vector<std::string>& files) {
+  ChildRun run = in_child([&] {
+    int rv = parse_files_like_driver(files);
+    std::cout << "@@@\n" << show(initialSituation) << "\n" << show(goalSituation) << "\n";
+    for (size_t i = 0; i < _low_schemaTable.size(); ++i)
+      std::cout << _low_schemaTable[i]->name << " " << show(_low_schemaTable[i]->prec) << " "
+                << show(_low_schemaTable[i]->effect) << "\n";
+    exit_run(rv);
+  });
+  EXPECT_EQ(run.status, 0);
+  size_t at = run.out.find("@@@\n");
+  return at == std::string::npos ? "" : run.out.substr(at);
+}
+
+// Quantified effects give the same trees whichever file is read first.
+TEST(Manifest, QuantifiedEffectsDoNotDependOnTheFileOrder) {
+  int checked = 0;
+  for (const Pair& p : manifest_pairs()) {
+    if (p.features.find("forall") == std::string::npos) continue;
+    SCOPED_TRACE(p.domain + " " + p.problem);
+    std::string domain_first = trees_after_parsing({p.domain, p.problem});
+    EXPECT_EQ(domain_first, trees_after_parsing({p.problem, p.domain}));
+    EXPECT_EQ(domain_first.find("forall"), std::string::npos) << domain_first.substr(0, 3000);
+    EXPECT_EQ(domain_first.find("[null]"), std::string::npos) << domain_first.substr(0, 3000);
+    ++checked;
+  }
+  EXPECT_GT(checked, 0);
 }
 
 // The largest domain of the corpus parses in a small fraction of a second.

@@ -44,6 +44,18 @@ TEST(IsOfType, Rules) {
   for (const Case& c : cases) EXPECT_EQ(isOfType(c.t1, c.t2), c.result) << c.what;
 }
 
+TEST(IsOfType, FollowsTypesEnteredAfterEarlierTests) {
+  ASSERT_EQ(parse_text(domain_text("(:action A)", "(:requirements :typing) (:types b - a) (:predicates (p))")), 0);
+  EXPECT_TRUE(isOfType(type_list({"B"}), type_list({"A"})));
+  // Entries added to the table directly, as tree-building tests do.
+  idList_t* z = new_idList();
+  z->name = "Z";
+  z->type = type_list({"B"});
+  types["Z"] = z;
+  EXPECT_TRUE(isOfType(type_list({"Z"}), type_list({"A"})));
+  EXPECT_FALSE(isOfType(type_list({"A"}), type_list({"Z"})));
+}
+
 TEST(IsOfType, LongChainsNeedNoRecursion) {
   std::string decl = "(:types";
   const int n = 100000;

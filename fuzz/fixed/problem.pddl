@@ -1,0 +1,11 @@
+; Fixed problem of the domain campaign.
+(define (problem lab-1)
+  (:domain lab)
+  (:objects b1 b2 - box k1 k2 - key kitchen - room)
+  (:init (near hall kitchen) (near kitchen hall)
+         (at b1 kitchen) (at b2 hall) (at b0 kitchen)
+         (oneof (at k1 hall) (at k1 kitchen))
+         (or (fits k1 b1) (fits k0 b0))
+         (unknown (at k2 hall))
+         (not (open b1)))
+  (:goal (and (done) (open b1))))
