@@ -2,7 +2,7 @@
 # Wall time, CPU time, peak memory and output size of kovrin on a list of
 # benchmark pairs (default: the largest pairs of the corpus).
 #
-# usage: bench/run_bench.sh [-b BUILD_DIR] [-l PAIR_LIST] [kovrin options...]
+# usage: bench/run_bench.sh [-b BUILD_DIR] [-l PAIR_LIST] [-- kovrin options...]
 #   BUILD_DIR  directory holding the kovrin binary (default: build)
 #   PAIR_LIST  file with one "domain problem" pair per line, relative to the
 #              benchmark folder (default: bench/largest_pairs.txt)
@@ -26,7 +26,7 @@ benchmarks=${KOVRIN_BENCHMARKS:-$root/../shared/benchmarks}
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-printf '%-58s %4s %8s %8s %9s %9s\n' pair exit wall_s cpu_s peak_MiB out_MiB
+printf '%-46s %4s %8s %8s %9s %9s %8s %8s\n' pair exit wall_s cpu_s peak_MiB out_MiB ground_s write_s
 grep -v '^#' "$list" | while read -r dom prob; do
   [ -n "$dom" ] || continue
   rm -rf "$work"/run && mkdir "$work"/run
@@ -40,6 +40,10 @@ grep -v '^#' "$list" | while read -r dom prob; do
   sys=$(sed -n 's/.*System time (seconds): //p' "$work"/time.txt)
   rss=$(sed -n 's/.*Maximum resident set size (kbytes): //p' "$work"/time.txt)
   out=$(cat "$work"/run/*.pddl 2>/dev/null | wc -c)
+  # CPU seconds of the grounding phase and of the writer, from the phase lines
+  ground=$(sed -n 's/^REGISTER: initialize() took \(.*\) secs$/\1/p' "$work"/stdout.txt)
+  write=$(sed -n 's/^REGISTER: printNewPDDL() took \(.*\) secs$/\1/p' "$work"/stdout.txt)
   awk -v p="$prob" -v st="$status" -v w="$wall" -v u="$user" -v s="$sys" -v r="$rss" -v o="$out" \
-    'BEGIN { printf "%-58s %4s %8s %8.2f %9.1f %9.1f\n", p, st, w, u + s, r / 1024, o / 1048576 }'
+    -v g="${ground:--}" -v wr="${write:--}" \
+    'BEGIN { printf "%-46s %4s %8s %8.2f %9.1f %9.1f %8s %8s\n", p, st, w, u + s, r / 1024, o / 1048576, g, wr }'
 done

@@ -119,6 +119,9 @@ void resolveAtom(formula_t* f, idList_t* vars) {
       if (v) {
         arg->id = v->id;
       } else {
+        // A copy of a macro body keeps the macro's positions for parameters
+        // the use left out; they must not bind to the schema's parameters.
+        arg->id = 0;
         std::cout << "parser(idMatchArgsVars): no variable for " << arg->name << "\n";
         if (!resolution_context.empty()) unbound_variables.push_back({arg, resolution_context});
       }
