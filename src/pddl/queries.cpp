@@ -12,6 +12,12 @@ namespace {
 // Schema whose instance is being collected, for error messages.
 const schema_t* currentSchema = nullptr;
 
+struct SchemaScope {
+  const schema_t* outer;
+  explicit SchemaScope(const schema_t* s) : outer(currentSchema) { currentSchema = s; }
+  ~SchemaScope() { currentSchema = outer; }
+};
+
 void unexpected(const char* where, int type) {
   std::cout << where << ": unexpected formula type " << type << '\n';
 }
@@ -299,7 +305,7 @@ bool walkOperator(schema_t* schema, const int* parameters, Reachable reachable, 
                   std::vector<int>& neg, std::vector<int>& effects, std::vector<int>* conds, int* neg_pruned) {
   static std::vector<int> codes;
   static std::vector<formula_t*> equals;
-  currentSchema = schema;
+  SchemaScope scope(schema);
   if (neg_pruned) *neg_pruned = 0;
 
   codes.clear();
@@ -405,7 +411,7 @@ void collectUncondEffectAtoms(formula_t* f, const int* parameters, std::vector<i
 
 bool operatorAtomsWhen(schema_t* schema, const int* parameters, Act& act, const std::vector<int>* r2a,
                        const std::set<int>& reachable_atoms, const std::set<int>* static_positive_atoms) {
-  currentSchema = schema;
+  SchemaScope scope(schema);
   std::vector<int> codes;
   collectPlainFormulaAtoms(schema->prec, parameters, codes);
   for (int c : codes) {

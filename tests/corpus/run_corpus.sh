@@ -29,7 +29,7 @@ families=("$@")
 
 if [ -z "$binary" ]; then
   cmake -S "$here" -B "$here/build-asan" -G Ninja -DKOVRIN_SANITIZE=ON -DKOVRIN_TESTS=OFF \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null && cmake --build "$here/build-asan" --target kovrin >/dev/null || exit 2
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null && cmake --build "$here/build-asan" --target kovrin -j2 >/dev/null || exit 2
   binary="$here/build-asan/kovrin"
 fi
 binary=$(realpath "$binary")
