@@ -11,33 +11,15 @@
 #include <sstream>
 
 #include "output/pddl_structure.h"
+#include "support/manifest.h"
 #include "support/run_kovrin.h"
 
 namespace {
 
-struct Pair {
-  std::string suite, family, domain, problem;
-  long bytes = 0;
-};
-
-std::vector<Pair> manifest() {
-  std::vector<Pair> pairs;
-  std::ifstream in(benchmark("MANIFEST.tsv"));
-  std::string line;
-  std::getline(in, line);  // header
-  while (std::getline(in, line)) {
-    std::vector<std::string> cols;
-    std::stringstream s(line);
-    std::string col;
-    while (std::getline(s, col, '\t')) cols.push_back(col);
-    if (cols.size() < 13) continue;
-    pairs.push_back({cols[0], cols[1], cols[3], cols[4], std::atol(cols[12].c_str())});
-  }
-  return pairs;
-}
+using Pair = ManifestPair;
 
 std::vector<Pair> selected() {
-  std::vector<Pair> all = manifest();
+  std::vector<Pair> all = manifest_pairs();
   const char* full = std::getenv("KOVRIN_FULL_SWEEP");
   if (full && std::string(full) == "1") return all;
   // The smallest problem of each family, ties broken by manifest order.
@@ -45,7 +27,7 @@ std::vector<Pair> selected() {
   for (const Pair& p : all) {
     const std::string key = p.suite + "/" + p.family;
     auto it = smallest.find(key);
-    if (it == smallest.end() || p.bytes < it->second.bytes) smallest[key] = p;
+    if (it == smallest.end() || p.problem_bytes < it->second.problem_bytes) smallest[key] = p;
   }
   std::vector<Pair> out;
   for (auto& [key, p] : smallest) out.push_back(p);

@@ -4,32 +4,26 @@
 #include <sstream>
 
 #include "pddl/frontend_support.h"
+#include "support/manifest.h"
 
 namespace {
 
 using namespace frontend_test;
 
+// Absolute paths of every pair, for the in-process parser.
 struct Pair {
   std::string domain, problem, features;
 };
 
-std::vector<Pair> manifest_pairs() {
+std::vector<Pair> absolute_manifest_pairs() {
   std::vector<Pair> pairs;
-  std::ifstream in(benchmark("MANIFEST.tsv"));
-  std::string line;
-  std::getline(in, line);  // header
-  while (std::getline(in, line)) {
-    std::vector<std::string> cols;
-    std::stringstream s(line);
-    std::string col;
-    while (std::getline(s, col, '\t')) cols.push_back(col);
-    if (cols.size() > 5) pairs.push_back({benchmark(cols[3]), benchmark(cols[4]), cols[5]});
-  }
+  for (const ManifestPair& p : manifest_pairs())
+    pairs.push_back({benchmark(p.domain), benchmark(p.problem), p.features});
   return pairs;
 }
 
 TEST(Manifest, EveryPairParsesAndResolves) {
-  std::vector<Pair> pairs = manifest_pairs();
+  std::vector<Pair> pairs = absolute_manifest_pairs();
   ASSERT_GT(pairs.size(), 1000u);
   for (const Pair& p : pairs) {
     ChildRun run = in_child([&] {
@@ -66,7 +60,7 @@ std::string trees_after_parsing(const std::vector<std::string>& files) {
 // Quantified effects give the same trees whichever file is read first.
 TEST(Manifest, QuantifiedEffectsDoNotDependOnTheFileOrder) {
   int checked = 0;
-  for (const Pair& p : manifest_pairs()) {
+  for (const Pair& p : absolute_manifest_pairs()) {
     if (p.features.find("forall") == std::string::npos) continue;
     SCOPED_TRACE(p.domain + " " + p.problem);
     std::string domain_first = trees_after_parsing({p.domain, p.problem});
