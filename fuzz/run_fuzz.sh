@@ -137,7 +137,7 @@ classify() {  # campaign file
   elif [ $rc -eq 3 ]; then why="INTERNAL: $(tail -n1 "$dir/err" | cut -c1-150)"
   elif [ $rc -ne 0 ]; then
     why=$( (grep -h -m1 -E 'FA[L]?TAL|ERROR|error|not supported|stack overflow' "$dir/err" "$dir/out" || tail -n1 "$dir/err") | head -n1)
-    why="EXIT $rc: $(echo "${why//"$2"/FILE}" | sed -E 's/[0-9]+/N/g; s/ for [^ ]*$/ for X/' | cut -c1-120)"
+    why="EXIT $rc: $(echo "${why//"$2"/FILE}" | sed -E 's/[0-9]+/N/g; s/variable [?][^ ]* is not in scope in schema .*/variable ?V is not in scope in schema S/; s/ for [^ ]*$/ for X/' | cut -c1-120)"
   else why="EXIT 0"
   fi
   rm -rf "$dir"

@@ -206,11 +206,11 @@ namespace {
 
 // The objects a declaration parameter ranges over, in objects table order:
 // untyped parameters take untyped objects, typed ones objects of their type.
-std::vector<int> admissible(idList_t* var) {
-  std::vector<int> out;
+std::vector<idList_t*> admissible(idList_t* var) {
+  std::vector<idList_t*> out;
   for (const auto& [name, o] : objects) {
     if (!o) continue;
-    if (!var->type ? !o->type : (o->type && isOfType(o->type, var->type))) out.push_back(o->id);
+    if (!var->type ? !o->type : (o->type && isOfType(o->type, var->type))) out.push_back(o);
   }
   return out;
 }
@@ -221,17 +221,26 @@ std::vector<int> admissible(idList_t* var) {
 void generatePredicateAtoms(formula_t* decl) {
   std::vector<idList_t*> vars;
   for (idList_t* v = decl->atomic.args; v; v = v->next) vars.push_back(v);
-  if (vars.size() > static_cast<size_t>(ATOM_KEY_SIZE - 2)) {
-    // Reported by the atom lookup, as for any other atom.
-    formula_t* list = instantiateFormula(decl, decl->atomic.args, nullptr, nullptr);
-    if (list && list->formula) atomId(list->formula, nullptr);
-    return;
-  }
   size_t n = vars.size();
   std::vector<std::vector<int>> candidates(n);
+  std::vector<idList_t*> last(n);
   for (size_t k = 0; k < n; ++k) {
-    candidates[k] = admissible(vars[k]);
-    if (candidates[k].empty()) return;
+    std::vector<idList_t*> objs = admissible(vars[k]);
+    if (objs.empty()) return;
+    for (idList_t* o : objs) candidates[k].push_back(o->id);
+    last[k] = objs.back();
+  }
+  if (n > static_cast<size_t>(ATOM_KEY_SIZE - 2)) {
+    // Too wide for a key: the lookup of the first instance reports it. Only
+    // that instance is built; the whole product can be astronomically large.
+    std::vector<instantiation_t> bindings(n);
+    instantiation_t* inst = nullptr;
+    for (size_t k = 0; k < n; ++k) {
+      bindings[k] = instantiation_t{vars[k], last[k], inst};
+      inst = &bindings[k];
+    }
+    atomId(copyReplaceFormula(decl, inst), nullptr);
+    return;
   }
   // An argument takes the value of the last parameter of its name.
   std::vector<size_t> source(n);

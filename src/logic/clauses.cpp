@@ -35,7 +35,8 @@ bool unit_res(const clauses& cs, clauses& res, std::set<int>& unit) {
       clause copy = c;
       bool dropped = false;
       for (int u : relevant) {
-        if (copy.count(u)) {
+        // Satisfaction looks at the clause as written, not at the reduced copy.
+        if (c.count(u)) {
           dropped = true;
           break;
         }

@@ -3,55 +3,38 @@
 // either succeeds with both output files or stops on a known error path.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "support/manifest.h"
 #include "support/run_kovrin.h"
 
-namespace {
+// Names a pair in test output (found by argument lookup, so not in the
+// unnamed namespace).
+static void PrintTo(const ManifestPair& p, std::ostream* os) { *os << p.domain << " " << p.problem; }
 
-struct Pair {
-  std::string domain, problem, features, warnings;
-};
+namespace {
 
 // Bigger problems only make the run slower; they meet the same code paths.
 constexpr long kMaxProblemBytes = 64 * 1024;
 constexpr size_t kPairs = 60;
 
-std::vector<std::string> split_tabs(const std::string& line) {
-  std::vector<std::string> cols;
-  std::stringstream s(line);
-  std::string col;
-  while (std::getline(s, col, '\t')) cols.push_back(col);
-  return cols;
-}
-
-std::vector<Pair> spread_of_manifest() {
-  std::vector<Pair> all;
-  std::ifstream in(benchmark("MANIFEST.tsv"));
-  std::string line;
-  std::getline(in, line);  // header
-  while (std::getline(in, line)) {
-    std::vector<std::string> c = split_tabs(line);
-    if (c.size() < 13 || std::stol(c[12]) > kMaxProblemBytes) continue;
-    all.push_back({c[3], c[4], c[5], c[11]});
-  }
-  std::vector<Pair> picked;
+std::vector<ManifestPair> spread_of_manifest() {
+  std::vector<ManifestPair> all;
+  for (const ManifestPair& p : manifest_pairs())
+    if (p.problem_bytes <= kMaxProblemBytes) all.push_back(p);
+  std::vector<ManifestPair> picked;
   size_t step = all.size() < kPairs ? 1 : all.size() / kPairs;
   for (size_t i = 0; i < all.size() && picked.size() < kPairs; i += step) picked.push_back(all[i]);
   return picked;
 }
 
-void PrintTo(const Pair& p, std::ostream* os) { *os << p.domain << " " << p.problem; }
-
 bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-class CorpusSpread : public ::testing::TestWithParam<Pair> {};
+class CorpusSpread : public ::testing::TestWithParam<ManifestPair> {};
 
 TEST_P(CorpusSpread, EndsCleanly) {
-  const Pair& p = GetParam();
+  const ManifestPair& p = GetParam();
   KovrinRun run = run_kovrin({benchmark(p.domain), benchmark(p.problem)}, 120);
   SCOPED_TRACE(p.domain + " " + p.problem + "\nstderr: " + run.err);
   ASSERT_NE(run.status, 128 + 14) << "time-out";
@@ -76,7 +59,7 @@ TEST_P(CorpusSpread, EndsCleanly) {
   EXPECT_EQ(run.files.count("new-d.pddl"), 0u);
 }
 
-std::string pair_name(const ::testing::TestParamInfo<Pair>& info) {
+std::string pair_name(const ::testing::TestParamInfo<ManifestPair>& info) {
   std::string name = std::to_string(info.index) + "_" + info.param.problem;
   for (char& c : name)
     if (!isalnum(static_cast<unsigned char>(c))) c = '_';

@@ -61,7 +61,7 @@ run_one() {  # family domain problem
   elif [ $rc -ne 0 ]; then
     # First error line, with paths, numbers and names folded so equal causes group.
     why=$( (grep -h -m1 -E 'FA[L]?TAL|ERROR|error|not supported|stack overflow' "$dir/err" "$dir/out" || tail -n1 "$dir/err") | head -n1)
-    why="EXIT $rc: $(echo "$why" | sed -E "s#$bench/##g; s/[0-9]+/N/g; s/for (var|name) = .*/for \\1 = X/; s/ for [^ ]*\$/ for X/" | cut -c1-120)"
+    why="EXIT $rc: $(echo "$why" | sed -E "s#$bench/##g; s/[0-9]+/N/g; s/for (var|name) = .*/for \\1 = X/; s/variable [?][^ ]* is not in scope in schema .*/variable ?V is not in scope in schema S/; s/ for [^ ]*\$/ for X/" | cut -c1-120)"
   fi
   if [ -n "$why" ]; then
     printf '%s\t[%s]\t%s %s\n' "$why" "$fam" "$d" "$p"

@@ -195,6 +195,24 @@ TEST(Grounding, EighteenParametersAreFine) {
   EXPECT_TRUE(has_line(run.out, "GENERAL: number of grounded operators = 1")) << run.out;
 }
 
+// A predicate declared with more than 18 parameters is refused before its
+// instances are enumerated (3 objects over 19 parameters would be 3^19 atoms).
+TEST(Grounding, PredicateWithTooManyArguments) {
+  std::string params, objects;
+  for (int i = 1; i <= 19; ++i) params += " ?x" + std::to_string(i);
+  std::string domain = temp_file("(define (domain wide) (:predicates (p) (big" + params + "))\n"
+                                 "  (:action a :effect (p)))\n");
+  std::string problem = temp_file("(define (problem w) (:domain wide) (:objects o1 o2 o3) (:init (p)) (:goal (p)))\n");
+  KovrinRun run = run_kovrin({domain, problem}, 20);
+  EXPECT_EQ(run.status, 1) << run.out;
+  // The first instance of the declaration binds every parameter to the last object.
+  std::string atom = "(BIG";
+  for (int i = 1; i <= 19; ++i) atom += " O3";
+  atom += ")";
+  EXPECT_TRUE(has_line(run.out, "ERROR: atom " + atom + " has more than 18 arguments")) << run.out;
+  EXPECT_EQ(count_prefix(run.out, "GENERAL: number of"), 0);
+}
+
 TEST(Grounding, TooManySchemas) {
   std::string domain = "(define (domain many) (:predicates (p))\n";
   for (int i = 0; i < 65536; ++i) domain += "(:action a" + std::to_string(i) + " :effect (p))\n";

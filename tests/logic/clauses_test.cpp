@@ -51,7 +51,10 @@ INSTANTIATE_TEST_SUITE_P(
         // {-2, 1} yields -2 first; {1, 2} then empties within the same pass.
         UnitResCase{"derived contradiction", {{1, 2}, {1, -2}, {-1}}, {}, false, {}, {-2, -1}},
         UnitResCase{"unit derived earlier satisfies a later clause", {{1, 2}, {1, 3}, {-2}}, {}, true, {}, {-2, 1}},
-        UnitResCase{"no clauses", {}, {3}, true, {}, {3}}));
+        UnitResCase{"no clauses", {}, {3}, true, {}, {3}},
+        // -1 removes 1 from the copy, then the unit 1 still satisfies the
+        // clause as written, so nothing of it is kept.
+        UnitResCase{"clause satisfied by a unit its copy lost", {{1, 2, 3}, {1}, {-1}}, {}, false, {}, {-1, 1}}));
 
 TEST(Cartesian, Products) {
   using S = std::set<std::set<int>>;
