@@ -45,6 +45,7 @@ void assert_lit(int lit, std::set<int>& eff, bool do_cancel, bool do_prop, bool 
 }
 
 void make_k_0_prec(const std::string& /*mod*/, int base) {
+  KOVRIN_CHECK(actions_p.size() >= actions.size());
   const int saved = k_base;
   k_base = base;
   for (size_t i = 1; i < actions.size(); ++i) {

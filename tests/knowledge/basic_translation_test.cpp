@@ -162,6 +162,13 @@ TEST_F(BasicTranslation, MCopyRestoresKBase) {
   EXPECT_EQ(k_base, 0);
 }
 
+TEST_F(BasicTranslation, PreconditionsNeedTheTranslatedActions) {
+  // Without the translated actions there is nowhere to put the preconditions.
+  create_copy_atoms("k", k_base);
+  actions_p.clear();
+  EXPECT_EXIT(make_k_0_prec("k", k_base), ::testing::ExitedWithCode(3), "internal error");
+}
+
 TEST_F(BasicTranslation, AssertLitUnderEveryMapping) {
   create_copy_atoms("k", k_base);
   create_copy_atoms("m", m_base);
