@@ -762,7 +762,7 @@ void checkRequirement(int token) {
       formula_t* f = new_formula(F_ATOMIC);
       f->atomic.id = ++_low_numberPredicates;
       f->atomic.equal = 1;
-      f->atomic.name = "=";
+      f->atomic.name.assign(1, '=');
       predicates[f->atomic.name] = f;
       return;
     }

@@ -35,7 +35,7 @@ class KnowledgeAtoms : public ::testing::Test {
   // atoms_p with n numbered names "a<x>" (position 0 empty).
   static void numbered_atoms(size_t n) {
     atoms_p.assign(n + 1, "");
-    for (size_t x = 1; x <= n; ++x) atoms_p[x] = "a" + std::to_string(x);
+    for (size_t x = 1; x <= n; ++x) (atoms_p[x] = "a") += std::to_string(x);
   }
 };
 

@@ -106,7 +106,13 @@ inline std::string show(const formula_t* f) {
     std::string s = "[";
     for (const formula_t* c = l; c; c = c->next) {
       if (c != l) s += ", ";
-      s += c->type == F_LIST ? show(c->formula) : "<" + show(c) + ">";
+      if (c->type == F_LIST) {
+        s += show(c->formula);
+      } else {
+        s += '<';
+        s += show(c);
+        s += '>';
+      }
       if (c->type != F_LIST) break;
     }
     return s + "]";
