@@ -255,6 +255,19 @@ formula_t* negatedLiteral(formula_t* f) {
 
 formula_t* parseFormula();
 
+// "(forall (vars) body)" after the keyword: the same shape in formulas and
+// effects, only the body differs.
+formula_t* parseQuantified(int kind, formula_t* (*body)()) {
+  advance();
+  formula_t* g = new_formula(kind);
+  expect(LEFTPAR);
+  g->vars = parseVariables();
+  expect(RIGHTPAR);
+  g->formula = body();
+  expect(RIGHTPAR);
+  return g;
+}
+
 // formulas: one or more, newest first.
 formula_t* parseFormulaList() {
   if (tok != LEFTPAR) syntaxError();
@@ -298,16 +311,8 @@ formula_t* formulaAfterLpar() {
       expect(RIGHTPAR);
       return g;
     }
-    case FORALL: {
-      advance();
-      formula_t* g = new_formula(F_FORALL);
-      expect(LEFTPAR);
-      g->vars = parseVariables();
-      expect(RIGHTPAR);
-      g->formula = parseFormula();
-      expect(RIGHTPAR);
-      return g;
-    }
+    case FORALL:
+      return parseQuantified(F_FORALL, parseFormula);
     default:
       syntaxError();
   }
@@ -410,16 +415,8 @@ formula_t* effectAfterLpar() {
       g->formula = list;
       return g;
     }
-    case FORALL: {
-      advance();
-      formula_t* g = new_formula(F_FORALL_EFFECT);
-      expect(LEFTPAR);
-      g->vars = parseVariables();
-      expect(RIGHTPAR);
-      g->formula = parseEffect();
-      expect(RIGHTPAR);
-      return g;
-    }
+    case FORALL:
+      return parseQuantified(F_FORALL_EFFECT, parseEffect);
     case WHEN: {
       advance();
       formula_t* condition = parseFormula();

@@ -99,14 +99,18 @@ int atomId(formula_t* f, const int* parameters) {
   return readAtomNumber(key);
 }
 
+// An atom as 2*id + (1 if negated); equality and unknown atoms give nothing.
+static void pushAtomCode(formula_t* f, const int* parameters, std::vector<int>& codes) {
+  if (f->atomic.equal) return;
+  int id = atomId(f, parameters);
+  if (id > 0) codes.push_back(id * 2 + (f->atomic.neg ? 1 : 0));
+}
+
 void collectFormulaAtoms(formula_t* f, const int* parameters, std::vector<int>& codes) {
   if (!f) return;
   switch (f->type) {
     case F_ATOMIC:
-      if (!f->atomic.equal) {
-        int id = atomId(f, parameters);
-        if (id > 0) codes.push_back(id * 2 + (f->atomic.neg ? 1 : 0));
-      }
+      pushAtomCode(f, parameters, codes);
       break;
     case F_AND:
     case F_OR:
@@ -139,10 +143,7 @@ void collectPlainFormulaAtoms(formula_t* f, const int* parameters, std::vector<i
   if (!f) return;
   switch (f->type) {
     case F_ATOMIC:
-      if (!f->atomic.equal) {
-        int id = atomId(f, parameters);
-        if (id > 0) codes.push_back(id * 2 + (f->atomic.neg ? 1 : 0));
-      }
+      pushAtomCode(f, parameters, codes);
       break;
     case F_AND:
       collectPlainFormulaAtoms(f->formula, parameters, codes);

@@ -44,6 +44,8 @@ struct CountCase {
   int schema_lines;  // schemas times passes
 };
 
+void PrintTo(const CountCase& c, std::ostream* os) { *os << c.what; }
+
 class GroundingCounts : public ::testing::TestWithParam<CountCase> {};
 
 TEST_P(GroundingCounts, GeneralLines) {
@@ -145,6 +147,8 @@ struct FailCase {
   const char* err;  // expected on standard error, or null
   const char* out;  // a line expected on standard output, or null
 };
+
+void PrintTo(const FailCase& c, std::ostream* os) { *os << c.what; }
 
 class GroundingRefuses : public ::testing::TestWithParam<FailCase> {};
 

@@ -18,6 +18,8 @@ struct UnitResCase {
   std::set<int> unit_out;
 };
 
+void PrintTo(const UnitResCase& c, std::ostream* os) { *os << c.what; }
+
 class UnitRes : public ::testing::TestWithParam<UnitResCase> {};
 
 TEST_P(UnitRes, Propagates) {

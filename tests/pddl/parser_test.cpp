@@ -313,6 +313,9 @@ struct ErrorCase {
   const char* message;  // the last line printed
 };
 
+// Shown in test listings instead of the raw bytes of the struct.
+void PrintTo(const ErrorCase& c, std::ostream* os) { *os << testing::PrintToString(std::string(c.text)); }
+
 class ParserErrors : public testing::TestWithParam<ErrorCase> {};
 
 TEST_P(ParserErrors, Reported) {

@@ -83,6 +83,8 @@ struct ScanCase {
   const char* tokens;
 };
 
+void PrintTo(const ScanCase& c, std::ostream* os) { *os << testing::PrintToString(std::string(c.input)); }
+
 class ScannerTable : public testing::TestWithParam<ScanCase> {};
 
 TEST_P(ScannerTable, Tokens) {
