@@ -3,6 +3,7 @@
 #include <sys/resource.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <new>
 
@@ -54,10 +55,13 @@ void exit_run(int status) {
 
 void fatal_exit(int code, const char* file, int line) {
   // Nothing here may allocate: this also runs when memory is exhausted.
-  if (code == 10)
-    std::cout << "ERROR[" << file << ":" << line << "]: no more memory\n";
-  else if (code == 20)
+  if (code == 10) {
+    // The name of the source file alone, wherever the build put it.
+    const char* base = std::strrchr(file, '/');
+    std::cout << "ERROR[" << (base ? base + 1 : file) << ":" << line << "]: no more memory\n";
+  } else if (code == 20) {
     std::cout << "ERROR: maximum operator schemata reached. Recompile\n";
+  }
   std::cout << "ERROR: fatal error.\n";
   while (registerExit()) {
   }

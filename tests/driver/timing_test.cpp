@@ -90,6 +90,13 @@ TEST(TimingDeathTest, OutOfMemoryNamesTheSourceLine) {
       "ERROR\\[atom_table.cpp:42\\]: no more memory\n"
       "ERROR: fatal error.\n"
       "REGISTER: main\\(\\) took [^\n]* secs\n");
+  // The message names the source file, not the directory it was built from.
+  EXPECT_EXIT(
+      {
+        to_stderr();
+        fatal_exit(10, "/build/tree/src/grounding/atom_table.cpp", 137);
+      },
+      testing::ExitedWithCode(10), "^ERROR\\[atom_table.cpp:137\\]: no more memory\nERROR: fatal error.\n$");
 }
 
 #if !defined(__SANITIZE_ADDRESS__)
@@ -105,7 +112,7 @@ TEST(TimingDeathTest, FailedAllocationEndsThroughTheFatalExit) {
         std::cerr << "allocated " << v.capacity() << "\n";
       },
       testing::ExitedWithCode(10),
-      "ERROR\\[[^\n]*:[0-9]+\\]: no more memory\n"
+      "ERROR\\[[^/\n]*\\.cpp:[0-9]+\\]: no more memory\n"
       "ERROR: fatal error.\n"
       "REGISTER: main\\(\\) took [^\n]* secs\n");
 }

@@ -262,6 +262,50 @@ TEST(InstanceDB, GoalAtomFirstMetInTheGoalGetsAFalseAtom) {
   EXPECT_TRUE(has_line(r.out, "WARNING: goal literal P_O2_FALSE seems to be non reachable")) << r.out;
 }
 
+TEST(InstanceDB, WholeTraceAtHighVerbosity) {
+  KovrinRun r = run_kovrin({"-v", "20", fixture("rvb-trace-d.pddl"), fixture("rvb-trace-p.pddl")});
+  EXPECT_LT(r.status, 128) << "crashed: " << r.err;
+  // Grounding: (A)=1 (B)=2 (G)=3 (H)=4 (ON O2)=5 (ON O1)=6; h and (on o1)
+  // never become reachable. Operators in the order found: (GO O2), then
+  // (LOOK O1) and (LOOK O2), then (BAD O1) and (BAD O2), whose effects hold g
+  // and not g. h becomes atom 7 and the goal clause {b, h} the end atom 8.
+  std::vector<std::string> expected = {"REGISTER (entering): initInstanceDB()",
+                                       "Initial unknown vars: ",
+                                       "for atom A. old value = 1. new value = 3",
+                                       "for atom B. old value = 2. new value = 4",
+                                       "for atom G. old value = 3. new value = 5",
+                                       "for atom ON_O2. old value = 5. new value = 6",
+                                       "Unknown atoms: 0",
+                                       "Simply unknown atoms: 0",
+                                       "Known atoms: A B G ON_O2 ",
+                                       "True literals (after unit resolution): -G -B A ON_O2 4",
+                                       "",
+                                       "---- end uncertainty: ",
+                                       "Reachable 4",
+                                       "Action (0) ",
+                                       "(GO O2) active ",
+                                       "Action (1) ",
+                                       "(LOOK O1) active ",
+                                       "Observation LOOK_O1 saved",
+                                       "Action (2) ",
+                                       "(LOOK O2) active ",
+                                       "Observation LOOK_O2 saved",
+                                       "Action (3) ",
+                                       "(BAD O1) inactive ",
+                                       "Action (4) ",
+                                       "(BAD O2) inactive ",
+                                       "GENERAL: number of actions = 1",
+                                       "Adding goal atoms not reachable",
+                                       "atom H_FALSE = 4 is 7",
+                                       "WARNING: goal literal H_FALSE seems to be non reachable",
+                                       "atom end_0 for goal clause (4,7,)",
+                                       "REGISTER: initInstanceDB() took "};
+  std::vector<std::string> got = block(r.out, "REGISTER (entering): initInstanceDB()", "REGISTER: initInstanceDB() took ");
+  ASSERT_FALSE(got.empty()) << r.out;
+  got.back() = got.back().substr(0, std::string("REGISTER: initInstanceDB() took ").size());
+  EXPECT_EQ(got, expected) << r.out;
+}
+
 TEST(InstanceDB, OneofInGoalIsFatal) {
   KovrinRun r = run_kovrin({fixture("model/basic-d.pddl"), fixture("model/goal-oneof-p.pddl")});
   EXPECT_EQ(r.status, 1);
