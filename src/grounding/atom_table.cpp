@@ -130,6 +130,59 @@ void indexInsert(unsigned h, iatom_t* e) {
   indexPut(h, e);
 }
 
+// Grounding looks up hundreds of millions of keys on large problems, nearly
+// all of a few predicates of small arity. Such a predicate gets a dense
+// array over the object numbers (mixed radix), which answers a lookup from
+// cache where the index above would miss. Only keys of the predicate's
+// first seen arity with arguments in 1..objects are held there; anything
+// else, and predicates whose array would be too large, use the index.
+constexpr size_t DIRECT_MAX_SLOTS = size_t{1} << 22;
+constexpr size_t DIRECT_MAX_TOTAL = size_t{1} << 25;
+struct direct_t {
+  bool decided = false;
+  int arity = 0;               // arguments of the keys held
+  size_t objects = 0;          // the radix the array was laid out with
+  std::vector<int> idx;        // empty: this predicate uses the index
+};
+std::vector<direct_t> direct;  // by predicate number
+size_t directTotal = 0;
+
+// The slot of `key` in its predicate's array, or null when it is not held
+// there. `len` counts the terminator.
+int* directSlot(const int* key, int len) {
+  int pred = key[0];
+  if (pred < 1) return nullptr;
+  if (direct.size() <= static_cast<size_t>(pred)) direct.resize(static_cast<size_t>(pred) + 1);
+  direct_t& d = direct[static_cast<size_t>(pred)];
+  const size_t objects = _low_objectName.size();
+  if (!d.decided) {
+    d.decided = true;
+    d.arity = len - 2;
+    d.objects = objects;
+    size_t slots = 1;
+    for (int i = 0; i < d.arity && slots <= DIRECT_MAX_SLOTS; ++i) slots *= objects;
+    if (objects > 0 && slots <= DIRECT_MAX_SLOTS && directTotal + slots <= DIRECT_MAX_TOTAL) {
+      d.idx.assign(slots, 0);
+      directTotal += slots;
+    }
+  }
+  if (d.idx.empty() || d.arity != len - 2) return nullptr;
+  if (d.objects != objects) {
+    // Every entry is in the index as well; an array laid out for another
+    // object count is dropped for good rather than read wrongly.
+    directTotal -= d.idx.size();
+    d.idx = std::vector<int>();
+    return nullptr;
+  }
+  size_t at = 0;
+  for (int i = d.arity; i >= 1; --i) {
+    int o = key[i];
+    if (o < 1 || static_cast<size_t>(o) > objects) return nullptr;
+    at = at * objects + static_cast<size_t>(o - 1);
+  }
+  return &d.idx[at];
+}
+
 iatom_t* newEntry() {
   if (blockUsed == blockSize) {
     size_t n = blockSize == 0 ? 1024 : static_cast<size_t>(blockSize * 1.5);
@@ -152,13 +205,15 @@ const char* tableName(const std::vector<const char*>& table, int number) {
 unsigned atomHashFunction(const int* key) { return fullHash(key) % ATOM_HASH_BUCKETS; }
 
 iatom_t* readAtomHash(const int* key) {
-  keyLength(key);
+  int len = keyLength(key);
+  if (int* d = directSlot(key, len)) return *d ? byNumber[static_cast<size_t>(*d)] : insertIntoAtomHash(key);
   if (const slot_t* s = indexFind(indexHash(key), key)) return s->entry;
   return insertIntoAtomHash(key);
 }
 
 int readAtomNumber(const int* key) {
-  keyLength(key);
+  int len = keyLength(key);
+  if (int* d = directSlot(key, len)) return *d ? *d : insertIntoAtomHash(key)->idx;
   if (const slot_t* s = indexFind(indexHash(key), key)) return s->idx;
   return insertIntoAtomHash(key)->idx;
 }
@@ -186,6 +241,7 @@ iatom_t* insertIntoAtomHash(const int* key) {
   e->next = atomHashTable[b];
   atomHashTable[b] = e;
   indexInsert(indexHash(key), e);
+  if (int* d = directSlot(key, len)) *d = e->idx;
 
   if (verbose > 19) std::cout << "new atom = " << name << ", idx = " << e->idx << '\n';
   return e;
@@ -200,6 +256,8 @@ void clearAtomHashBuckets() {
   for (iatom_t*& b : atomHashTable) b = nullptr;
   std::fill(keyIndex.begin(), keyIndex.end(), slot_t{});
   indexUsed = 0;
+  direct.clear();
+  directTotal = 0;
 }
 
 namespace {
