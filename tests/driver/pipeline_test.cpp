@@ -47,7 +47,7 @@ const std::string kBanner = "kovrin v 2.1 -- A compiler for contingent planning 
 // only in a precondition, the goal and the initial state; U only in a
 // condition and the initial uncertainty.
 TEST(Pipeline, SuccessfulRunPrintsItsPhasesInOrder) {
-  const std::string d = fixture("rva-pipeline-d.pddl"), p = fixture("rva-pipeline-p.pddl");
+  const std::string d = fixture("driver/pipeline-d.pddl"), p = fixture("driver/pipeline-p.pddl");
   KovrinRun r = run_kovrin({d, p});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
@@ -115,8 +115,8 @@ struct ContingentCase {
 };
 
 TEST(Pipeline, ObservationsOrForceSwitchTheContingentMode) {
-  const std::string od = fixture("rva-observe-d.pddl"), op = fixture("rva-observe-p.pddl");
-  const std::string cd = fixture("rva-pipeline-d.pddl"), cp = fixture("rva-pipeline-p.pddl");
+  const std::string od = fixture("driver/observe-d.pddl"), op = fixture("driver/observe-p.pddl");
+  const std::string cd = fixture("driver/pipeline-d.pddl"), cp = fixture("driver/pipeline-p.pddl");
   const char* const on = "Generating PDDL for contingent heuristic";
   const char* const off = "Ignoring generation of PDDL for contingent heuristic: No observation detected in problem";
   const ContingentCase cases[] = {
@@ -144,7 +144,7 @@ TEST(Pipeline, ObservationsOrForceSwitchTheContingentMode) {
 }
 
 TEST(Pipeline, MissingSecondFileStopsAfterTheFirstIsParsed) {
-  const std::string d = fixture("rva-pipeline-d.pddl");
+  const std::string d = fixture("driver/pipeline-d.pddl");
   KovrinRun r = run_kovrin({d, "no-such-problem.pddl"});
   EXPECT_EQ(r.status, 255);
   const std::vector<std::string> lines = lines_of(r.out);

@@ -263,7 +263,7 @@ TEST(InstanceDB, GoalAtomFirstMetInTheGoalGetsAFalseAtom) {
 }
 
 TEST(InstanceDB, WholeTraceAtHighVerbosity) {
-  KovrinRun r = run_kovrin({"-v", "20", fixture("rvb-trace-d.pddl"), fixture("rvb-trace-p.pddl")});
+  KovrinRun r = run_kovrin({"-v", "20", fixture("model/trace-d.pddl"), fixture("model/trace-p.pddl")});
   EXPECT_LT(r.status, 128) << "crashed: " << r.err;
   // Grounding: (A)=1 (B)=2 (G)=3 (H)=4 (ON O2)=5 (ON O1)=6; h and (on o1)
   // never become reachable. Operators in the order found: (GO O2), then
