@@ -9,6 +9,7 @@
 #include "driver/options.h"
 #include "driver/timing.h"
 #include "grounding/atom_table.h"
+#include "grounding/partial_scan.h"
 #include "model/instance_db.h"
 #include "pddl/names.h"
 #include "pddl/parse_tree.h"
@@ -31,6 +32,9 @@ constexpr int MAX_SCHEMAS = 65535;
 
 int parameters[PARAM_SLOTS];
 int depth = 0;
+
+// Per schema, its atoms compiled for testing partial bindings.
+std::vector<schema_scan_t> schemaScans;
 
 // Atoms that made an instance inapplicable because they were reachable
 // while a precondition asked for their negation.
@@ -215,6 +219,11 @@ void computeReachableAtoms() {
   formulaAtoms(initialSituation, nullptr, initial);
   for (int a : initial) addReachable(a);
 
+  schemaScans.assign(static_cast<size_t>(_low_numberSchema), schema_scan_t{});
+  for (int i = 0; i < _low_numberSchema; ++i)
+    if (_low_schemaTable[i] && static_cast<size_t>(i) < _low_vars.size())
+      schemaScans[i] = compileSchemaScan(_low_schemaTable[i], _low_vars[i].data());
+
   size_t before;
   do {
     before = reachable_atoms.size();
@@ -282,13 +291,18 @@ void buildParameterList(int schema, const int* positions) {
   const std::vector<int>& candidates = _low_values[slot];
   bool distinct = !(_low_requirements & 1);
   static std::vector<int> pos, neg;
+  const schema_scan_t* scan =
+      static_cast<size_t>(schema) < schemaScans.size() ? &schemaScans[static_cast<size_t>(schema)] : nullptr;
 
   for (int b : candidates) {
     if (b == 0) break;
     if (distinct && std::find(parameters + 1, parameters + PARAM_SLOTS, b) != parameters + PARAM_SLOTS) continue;
     parameters[k] = b;
     int pruned = 0;
-    if (operatorAtomsScan(s, parameters, isReachable, pos, neg, &pruned) && allReachable(pos)) {
+    bool kept = scan && scan->usable
+                    ? scanLevel(*scan, depth, parameters, isReachable, neg, &pruned)
+                    : operatorAtomsScan(s, parameters, isReachable, pos, neg, &pruned) && allReachable(pos);
+    if (kept) {
       negative_precs.insert(neg.begin(), neg.end());
       ++depth;
       buildParameterList(schema, positions + 1);

@@ -78,6 +78,21 @@ INSTANTIATE_TEST_SUITE_P(
         CountCase{"conditional effects", "cond-d.pddl", "cond-p.pddl", 5, 5, 2, 4},
         CountCase{"one-of atoms are reachable", "static-d.pddl", "static-p.pddl", 4, 4, 1, 2}));
 
+// Grounding (a o1 o1) makes its condition (c o1) reachable, so (a o1 o2) and
+// (a o1 o3) are not grounded although (c o1) was unreachable when ?x was
+// bound: three operators, not nine. (c o1) is only a condition, never
+// changed, so grounding goes on; the instance database then stops at its
+// final check.
+TEST(Grounding, NegatedPreconditionIsTestedAgainAtEveryParameter) {
+  KovrinRun run = run_kovrin({fixture("grounding/recheck-d.pddl"), fixture("grounding/recheck-p.pddl")});
+  EXPECT_TRUE(has_line(run.out, "GENERAL: number of atoms = 5")) << run.out;
+  EXPECT_TRUE(has_line(run.out, "GENERAL: number of reachable atoms = 5")) << run.out;
+  EXPECT_TRUE(has_line(run.out, "GENERAL: number of grounded operators = 3")) << run.out;
+  EXPECT_EQ(count_prefix(run.out, "schema "), 2);
+  EXPECT_EQ(run.err, "FATAL ERROR: Non-static negative preconditions not supported. Final check\n");
+  EXPECT_EQ(run.status, 1);
+}
+
 TEST(Grounding, PassLinesAndOrder) {
   KovrinRun run = run_kovrin({fixture("grounding/passes-d.pddl"), fixture("grounding/passes-p.pddl")});
   std::vector<std::string> lines = lines_of(run.out);

@@ -1,0 +1,213 @@
+#include "grounding/partial_scan.h"
+
+#include <algorithm>
+
+#include "grounding/atom_table.h"
+
+namespace {
+
+struct Compiler {
+  std::vector<int> levelOf;  // by parameter number; -1: never bound by the enumeration
+  schema_scan_t scan;
+  bool usable = true;
+
+  bool isVariable(const idList_t* a) const { return !a->name.empty() && a->name[0] == '?'; }
+
+  // Encodes an argument as an object (> 0) or -parameter, and raises
+  // `level` to the position that binds it. False: never bound.
+  bool argument(const idList_t* a, int& code, int& level) {
+    if (!isVariable(a)) {
+      if (a->id < 1) usable = false;  // the general walk decides what this means
+      code = a->id;
+      return true;
+    }
+    if (a->id < 1 || a->id >= ATOM_KEY_SIZE) {
+      usable = false;  // the general walk reports it
+      return false;
+    }
+    int l = static_cast<size_t>(a->id) < levelOf.size() ? levelOf[a->id] : -1;
+    if (l < 0) return false;
+    code = -a->id;
+    level = std::max(level, l);
+    return true;
+  }
+
+  // An atom as the general walk would look it up; false when it is never
+  // complete during the enumeration (then it is never looked up there).
+  bool atom(const formula_t* f, atom_template_t& t) {
+    if (f->atomic.id < 1) {
+      usable = false;
+      return false;
+    }
+    t.key[0] = f->atomic.id;
+    t.length = 1;
+    t.negated = f->atomic.neg != 0;
+    t.level = 0;
+    bool complete = true;
+    for (const idList_t* a = f->atomic.args; a; a = a->next) {
+      if (t.length >= ATOM_KEY_SIZE - 1) {
+        usable = false;
+        return false;
+      }
+      int code = 0;
+      if (!argument(a, code, t.level)) complete = false;
+      t.key[t.length++] = code;
+    }
+    t.key[t.length] = -1;
+    return complete && usable;
+  }
+
+  template <typename Visit>
+  void members(const formula_t* f, Visit visit) {
+    const formula_t* cell = f;
+    for (; cell && cell->type == F_LIST; cell = cell->next) visit(cell->formula);
+    if (cell) visit(cell);
+  }
+
+  void add(std::vector<std::vector<atom_template_t>>& at, const atom_template_t& t) {
+    if (at.size() <= static_cast<size_t>(t.level)) at.resize(t.level + 1);
+    at[t.level].push_back(t);
+  }
+
+  void precondition(const formula_t* f) {
+    if (!f || !usable) return;
+    switch (f->type) {
+      case F_ATOMIC:
+        if (f->atomic.equal) {
+          equality(f);
+        } else {
+          atom_template_t t;
+          if (atom(f, t)) {
+            add(scan.precAt, t);
+            if (t.negated) scan.negated.push_back(t);
+          }
+        }
+        return;
+      case F_AND:
+        precondition(f->formula);
+        return;
+      case F_LIST:
+        members(f, [&](const formula_t* m) { precondition(m); });
+        return;
+      default:
+        usable = false;
+    }
+  }
+
+  void equality(const formula_t* f) {
+    const idList_t* lhs = f->atomic.args;
+    const idList_t* rhs = lhs ? lhs->next : nullptr;
+    if (!rhs) return;
+    equality_template_t e{0, 0, f->atomic.neg != 0, 0};
+    bool bound = argument(lhs, e.lhs, e.level);
+    bound = argument(rhs, e.rhs, e.level) && bound;
+    // An argument that is never bound (or no object) leaves the test out.
+    if (!bound || e.lhs == 0 || e.rhs == 0) return;
+    if (scan.equalAt.size() <= static_cast<size_t>(e.level)) scan.equalAt.resize(e.level + 1);
+    scan.equalAt[e.level].push_back(e);
+  }
+
+  // Atoms of an effect literal or of the effect part of a conditional effect.
+  void effectAtoms(const formula_t* f) {
+    if (!f || !usable) return;
+    switch (f->type) {
+      case F_ATOMIC:
+        if (!f->atomic.equal) {
+          atom_template_t t;
+          if (atom(f, t)) add(scan.effectAt, t);
+        }
+        return;
+      case F_AND:
+      case F_OR:
+      case F_ONEOF:
+      case F_UNKNOWN:
+        effectAtoms(f->formula);
+        return;
+      case F_LIST:
+        members(f, [&](const formula_t* m) { effectAtoms(m); });
+        return;
+      default:
+        usable = false;
+    }
+  }
+
+  void effect(const formula_t* f) {
+    if (!f || !usable) return;
+    switch (f->type) {
+      case F_LIST:
+        members(f, [&](const formula_t* m) { effect(m); });
+        return;
+      case F_ATOMIC:
+        effectAtoms(f);
+        return;
+      case F_WHEN:
+        // Conditions are looked up only for complete bindings.
+        effectAtoms(f->effect);
+        return;
+      default:
+        usable = false;
+    }
+  }
+};
+
+int argumentValue(int code, const int* parameters) { return code > 0 ? code : parameters[-code]; }
+
+int lookUp(const atom_template_t& t, const int* parameters) {
+  int key[ATOM_KEY_SIZE];
+  key[0] = t.key[0];
+  for (int i = 1; i < t.length; ++i) key[i] = argumentValue(t.key[i], parameters);
+  key[t.length] = -1;
+  return readAtomNumber(key);
+}
+
+}  // namespace
+
+schema_scan_t compileSchemaScan(const schema_t* schema, const int* positions) {
+  Compiler c;
+  c.levelOf.assign(ATOM_KEY_SIZE, -1);
+  for (int i = 0; positions && positions[i] != 0; ++i)
+    if (positions[i] > 0 && positions[i] < ATOM_KEY_SIZE) c.levelOf[positions[i]] = i;
+  c.precondition(schema->prec);
+  c.effect(schema->effect);
+  c.scan.usable = c.usable;
+  return c.scan;
+}
+
+bool scanLevel(const schema_scan_t& scan, int level, const int* parameters, bool (*reachable)(int),
+               std::vector<int>& newNegated, int* negPruned) {
+  static std::vector<int> positive;
+  positive.clear();
+  newNegated.clear();
+  *negPruned = 0;
+  const size_t l = static_cast<size_t>(level);
+
+  // The atoms this level completes, in walk order (this is where new atoms
+  // get their numbers).
+  if (l < scan.precAt.size())
+    for (const atom_template_t& t : scan.precAt[l]) (t.negated ? newNegated : positive).push_back(lookUp(t, parameters));
+
+  // Every complete negated precondition, the first reachable one in walk
+  // order prunes; earlier ones exist already, so looking them up is pure.
+  for (const atom_template_t& t : scan.negated) {
+    if (t.level > level) continue;
+    int a = lookUp(t, parameters);
+    if (reachable(a)) {
+      *negPruned = a;
+      return false;
+    }
+  }
+
+  if (l < scan.equalAt.size())
+    for (const equality_template_t& e : scan.equalAt[l]) {
+      int v1 = argumentValue(e.lhs, parameters), v2 = argumentValue(e.rhs, parameters);
+      if (v1 <= 0 || v2 <= 0) continue;
+      if ((v1 == v2) == e.negated) return false;
+    }
+
+  if (l < scan.effectAt.size())
+    for (const atom_template_t& t : scan.effectAt[l]) lookUp(t, parameters);
+
+  for (int a : positive)
+    if (!reachable(a)) return false;
+  return true;
+}

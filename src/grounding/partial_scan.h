@@ -1,0 +1,49 @@
+// Incremental test of partial bindings during grounding.
+//
+// The enumeration binds a schema's parameters one position at a time and,
+// after each, tests the fully bound part of the schema. Everything bound at
+// an earlier position was already looked up and tested there, and
+// reachability only grows, so the test at a position needs only the atoms
+// that position completes, plus the negated preconditions (an atom may have
+// become reachable since). A schema's atoms are compiled once into flat
+// templates grouped by the position that completes them; atoms are still
+// looked up in the order the general walk would, so the atom numbering is
+// the same.
+#pragma once
+
+#include <vector>
+
+#include "pddl/parse_tree.h"
+
+struct atom_template_t {
+  int key[20];    // predicate, then per argument an object (> 0) or -parameter
+  int length;     // entries before the terminator
+  bool negated;
+  int level;      // index in the binding order of the position completing it
+};
+
+struct equality_template_t {
+  int lhs, rhs;   // object (> 0) or -parameter
+  bool negated;
+  int level;
+};
+
+struct schema_scan_t {
+  bool usable = false;  // false: the schema needs the general walk
+  std::vector<std::vector<atom_template_t>> precAt;    // positive and negated, by level
+  std::vector<std::vector<equality_template_t>> equalAt;
+  std::vector<std::vector<atom_template_t>> effectAt;  // condition atoms excluded
+  std::vector<atom_template_t> negated;                // negated preconditions, walk order
+};
+
+// Compiles `schema` for the binding order `positions` (parameter numbers,
+// 0-terminated). The result is not usable when the schema holds anything
+// whose general walk prints or stops (unexpected kinds, bad atoms).
+schema_scan_t compileSchemaScan(const schema_t* schema, const int* positions);
+
+// Tests the binding at `level` of the order as the general walk would
+// (returns whether the binding is kept). Negated preconditions completed at
+// this level go to `newNegated`; an already reachable negated atom that
+// prunes the binding to `*negPruned` (0 otherwise).
+bool scanLevel(const schema_scan_t& scan, int level, const int* parameters, bool (*reachable)(int),
+               std::vector<int>& newNegated, int* negPruned);
