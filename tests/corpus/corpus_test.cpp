@@ -34,6 +34,7 @@ bool has(const std::string& text, const std::string& part) { return text.find(pa
 class CorpusSpread : public ::testing::TestWithParam<ManifestPair> {};
 
 TEST_P(CorpusSpread, EndsCleanly) {
+  SKIP_WITHOUT_BENCHMARKS();
   const ManifestPair& p = GetParam();
   KovrinRun run = run_kovrin({benchmark(p.domain), benchmark(p.problem)}, 120);
   SCOPED_TRACE(p.domain + " " + p.problem + "\nstderr: " + run.err);
@@ -66,6 +67,8 @@ std::string pair_name(const ::testing::TestParamInfo<ManifestPair>& info) {
   return name;
 }
 
+// Empty when the benchmark folder is missing.
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(CorpusSpread);
 INSTANTIATE_TEST_SUITE_P(Benchmarks, CorpusSpread, ::testing::ValuesIn(spread_of_manifest()), pair_name);
 
 }  // namespace

@@ -332,6 +332,7 @@ class BenchmarkDatabase : public testing::TestWithParam<BenchmarkCase> {};
 // Real problems with one-of groups, disjunctions, unknown statements,
 // conditional effects and observations get through both database phases.
 TEST_P(BenchmarkDatabase, IsBuiltAndCompleted) {
+  SKIP_WITHOUT_BENCHMARKS();
   const BenchmarkCase& c = GetParam();
   KovrinRun r = run_kovrin({benchmark(c.domain), benchmark(c.problem)});
   EXPECT_LT(r.status, 128) << "crashed: " << r.err;

@@ -35,6 +35,7 @@ std::vector<Pair> selected() {
 }
 
 TEST(Benchmarks, DefaultTranslationWritesWellFormedPddl) {
+  SKIP_WITHOUT_BENCHMARKS();
   const std::vector<Pair> pairs = selected();
   ASSERT_FALSE(pairs.empty()) << "no benchmark manifest at " << benchmark("MANIFEST.tsv");
   int checked = 0, unsupported = 0, rejected = 0;

@@ -23,6 +23,7 @@ std::vector<Pair> absolute_manifest_pairs() {
 }
 
 TEST(Manifest, EveryPairParsesAndResolves) {
+  SKIP_WITHOUT_BENCHMARKS();
   std::vector<Pair> pairs = absolute_manifest_pairs();
   ASSERT_GT(pairs.size(), 1000u);
   for (const Pair& p : pairs) {
@@ -59,6 +60,7 @@ std::string trees_after_parsing(const std::vector<std::string>& files) {
 
 // Quantified effects give the same trees whichever file is read first.
 TEST(Manifest, QuantifiedEffectsDoNotDependOnTheFileOrder) {
+  SKIP_WITHOUT_BENCHMARKS();
   int checked = 0;
   for (const Pair& p : absolute_manifest_pairs()) {
     if (p.features.find("forall") == std::string::npos) continue;
@@ -74,6 +76,7 @@ TEST(Manifest, QuantifiedEffectsDoNotDependOnTheFileOrder) {
 
 // The largest domain of the corpus parses in a small fraction of a second.
 TEST(Manifest, LargestDomainParsesQuickly) {
+  SKIP_WITHOUT_BENCHMARKS();
   const std::string domain = benchmark("conformant-pb/look-and-grab/d10-3-3.pddl");
   const std::string problem = benchmark("conformant-pb/look-and-grab/p10-3-3.pddl");
   ChildRun run = in_child([&] {

@@ -39,6 +39,10 @@ std::vector<std::string> lines_of(const std::string& text) {
 std::string fixture(const std::string& name) { return std::string(KOVRIN_FIXTURES) + "/" + name; }
 std::string benchmark(const std::string& name) { return std::string(KOVRIN_BENCHMARKS) + "/" + name; }
 
+bool have_benchmarks() {
+  return std::string(KOVRIN_BENCHMARKS) != "" && std::filesystem::exists(benchmark("MANIFEST.tsv"));
+}
+
 std::string temp_file(const std::string& text, const std::string& suffix) {
   std::string dir = make_temp_dir();
   std::string path = dir + "/input" + suffix;

@@ -21,6 +21,10 @@ KovrinRun run_kovrin(const std::vector<std::string>& args, int timeout_seconds =
 std::string fixture(const std::string& name);
 // Absolute path of a file under the shared benchmark folder.
 std::string benchmark(const std::string& name);
+// Whether the benchmark folder was found when the tests were configured.
+bool have_benchmarks();
+#define SKIP_WITHOUT_BENCHMARKS() \
+  if (!have_benchmarks()) GTEST_SKIP() << "benchmark folder not found (set KOVRIN_BENCHMARKS and reconfigure)"
 // Writes `text` to a new temporary file and returns its absolute path.
 std::string temp_file(const std::string& text, const std::string& suffix = ".pddl");
 std::string read_file(const std::string& path);
