@@ -57,13 +57,6 @@ struct Compiler {
     return complete && usable;
   }
 
-  template <typename Visit>
-  void members(const formula_t* f, Visit visit) {
-    const formula_t* cell = f;
-    for (; cell && cell->type == F_LIST; cell = cell->next) visit(cell->formula);
-    if (cell) visit(cell);
-  }
-
   void add(std::vector<std::vector<atom_template_t>>& at, const atom_template_t& t) {
     if (at.size() <= static_cast<size_t>(t.level)) at.resize(t.level + 1);
     at[t.level].push_back(t);
@@ -87,7 +80,7 @@ struct Compiler {
         precondition(f->formula);
         return;
       case F_LIST:
-        members(f, [&](const formula_t* m) { precondition(m); });
+        forEachMember(f, [&](const formula_t* m) { precondition(m); });
         return;
       default:
         usable = false;
@@ -124,7 +117,7 @@ struct Compiler {
         effectAtoms(f->formula);
         return;
       case F_LIST:
-        members(f, [&](const formula_t* m) { effectAtoms(m); });
+        forEachMember(f, [&](const formula_t* m) { effectAtoms(m); });
         return;
       default:
         usable = false;
@@ -135,7 +128,7 @@ struct Compiler {
     if (!f || !usable) return;
     switch (f->type) {
       case F_LIST:
-        members(f, [&](const formula_t* m) { effect(m); });
+        forEachMember(f, [&](const formula_t* m) { effect(m); });
         return;
       case F_ATOMIC:
         effectAtoms(f);
@@ -188,9 +181,10 @@ bool scanLevel(const schema_scan_t& scan, int level, const int* parameters, bool
 
   // Every complete negated precondition, the first reachable one in walk
   // order prunes; earlier ones exist already, so looking them up is pure.
+  size_t fresh = 0;  // this level's negated atoms, already looked up above
   for (const atom_template_t& t : scan.negated) {
     if (t.level > level) continue;
-    int a = lookUp(t, parameters);
+    int a = t.level == level ? newNegated[fresh++] : lookUp(t, parameters);
     if (reachable(a)) {
       *negPruned = a;
       return false;

@@ -13,10 +13,11 @@
 
 #include <vector>
 
+#include "grounding/atom_table.h"
 #include "pddl/parse_tree.h"
 
 struct atom_template_t {
-  int key[20];    // predicate, then per argument an object (> 0) or -parameter
+  int key[ATOM_KEY_SIZE];  // predicate, then per argument an object (> 0) or -parameter
   int length;     // entries before the terminator
   bool negated;
   int level;      // index in the binding order of the position completing it

@@ -75,6 +75,15 @@ struct schema_t {
 
 // Nodes live for the whole run in stable storage.
 formula_t* new_formula(int type);
+
+// Applies `visit` to every member of a list of kind 7 cells, without
+// recursing along the list; a tail that is not a list cell is visited too.
+template <typename Formula, typename Visit>
+void forEachMember(Formula* f, Visit&& visit) {
+  Formula* cell = f;
+  for (; cell && cell->type == F_LIST; cell = cell->next) visit(cell->formula);
+  if (cell) visit(cell);
+}
 idList_t* new_idList();
 schema_t* new_schema();
 

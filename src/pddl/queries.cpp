@@ -35,14 +35,6 @@ std::string atomText(const formula_t* f) {
   return s + ")";
 }
 
-// Applies `visit` to every member of a list of kind 7 cells, without
-// recursing along the list; a tail that is not a list cell is visited too.
-template <typename Visit>
-void forEachMember(formula_t* f, Visit&& visit) {
-  formula_t* cell = f;
-  for (; cell && cell->type == F_LIST; cell = cell->next) visit(cell->formula);
-  if (cell) visit(cell);
-}
 
 // Value of an equality argument: its object number, or the value bound to
 // its parameter; 0 or less when unbound.
