@@ -1,7 +1,11 @@
 // The contingent extension: observations, flags, assumptions, imply rules.
 #pragma once
+#include <set>
 
 class Act;
+
+// Atoms that some observation senses; empty for conformant problems.
+extern std::set<int> atoms_observable;
 
 namespace t0c_cont {
 // Folds precondition and unconditional effects into conditional effects on

@@ -19,6 +19,7 @@
 #include "pddl/names.h"
 #include "pddl/parse_tree.h"
 #include "pddl/parser.h"
+#include "tags/t0c.h"
 
 std::string problemFile;
 std::string domainFile;
@@ -128,7 +129,14 @@ void do_kovrin() {
   }
 
   if (use_t0c) {
-    unsupported("option -t0 (tag translation) is not supported yet");
+    if (use_contingent) unsupported("contingent problems under -t0 are not supported yet");
+    t0c::calc_tags();
+    if (only_check_new_width) exit_run(0);
+    add_assert_lit(k);
+    generate_katoms = 1;
+    make_k_0("k", k_base, true, true);
+    t0c::make_k_t0c();
+    if (use_assumptions_on_tags) unsupported("option -ass (assumptions on tags) is not supported yet");
   } else {
     add_assert_lit(k);
     make_k_0("k", k_base, true, true);
@@ -142,6 +150,11 @@ void do_kovrin() {
     unsupported("option -cdisjm (merge actions on M) is not supported yet");
   if (use_contingent && use_contingent_m0 && use_merge_act_m0)
     unsupported("option -cdisjm0 (merge actions on M0) is not supported yet");
+
+  if (use_t0c) {
+    if (use_clean_actions) t0c::clean_actions();
+    t0c::create_init_atoms();
+  }
 
   if (use_contingent && use_contingent_active_pred)
     unsupported("contingent problems (phase-flag actions) are not supported yet");

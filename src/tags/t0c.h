@@ -1,15 +1,16 @@
-// The tag translation: tagged literals K L/t and their rules.
+// The tag translation: relevance, initial disjunctions, tags, tagged atoms
+// and actions, merges, cleaning and the initial tagged atoms.
 #pragma once
-#include <map>
-#include <set>
+#include "tags/cleaning.h"
+#include "tags/disjunctions.h"
+#include "tags/merges.h"
+#include "tags/relevance.h"
+#include "tags/tag_computation.h"
+#include "tags/tagged_atoms.h"
+#include "tags/tagged_translation.h"
 
 namespace t0c {
-extern const std::set<int> emptytag;
-extern std::map<std::set<int>, int> tag2val;  // tag -> number used in long tag names
-extern std::set<int> init_atoms;              // initially true tagged atoms
-
-// Tagged consequences of `lit` becoming true under `tag`, added to `eff`.
-void prop_support(int lit, const std::set<int>& tag, std::set<int>& eff, bool do_cancel);
-// Tagged cancellations of `lit` under `tag`, added to `eff`.
-void prop_cancellation(int lit, const std::set<int>& tag, std::set<int>& eff);
+// Empties every table of the tag translation (for tests that run several
+// problems in one process).
+void reset_tag_translation();
 }  // namespace t0c

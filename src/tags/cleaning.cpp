@@ -1,0 +1,125 @@
+#include "tags/cleaning.h"
+
+#include <iostream>
+#include <vector>
+
+#include "driver/options.h"
+#include "driver/timing.h"
+#include "knowledge/knowledge_atoms.h"
+#include "model/atom_index.h"
+#include "model/instance_db.h"
+#include "model/planner.h"
+#include "tags/relevance.h"
+#include "tags/tag_computation.h"
+#include "tags/tagged_atoms.h"
+
+namespace t0c {
+
+std::set<int> init_atoms;
+
+namespace {
+
+inline size_t atom_of(int l) { return static_cast<size_t>(l < 0 ? -static_cast<long>(l) : l); }
+
+template <class F>
+void for_each_rule(F f) {
+  for (size_t i = 1; i < actions_p.size(); ++i)
+    for (When& w : actions_p[i].conds) f(w);
+}
+
+void clean_act(Act& a) {
+  clean_eff(a.eff);
+  for (When& w : a.conds) clean_cond(w);
+  for (auto& [eff, conds] : a.branch_eff) {
+    clean_eff(eff);
+    for (When& w : conds) clean_cond(w);
+  }
+}
+
+}  // namespace
+
+void clean_actions() {
+  registerEntry("clean_actions()");
+  std::set<int> mentioned;
+  for_each_rule([&](const When& w) {
+    KOVRIN_CHECK(!w.eff.empty());
+    for (const std::set<int>* lits : {&w.prec, &w.eff})
+      for (int x : *lits)
+        if (atom_of(x) > natoms_p) mentioned.insert(static_cast<int>(atom_of(x)));
+  });
+
+  // A literal is needed as soon as either sign of its atom is: only atoms
+  // are tracked.
+  std::vector<char> needed(atoms_p.size(), 0);
+  auto need = [&](int x) {
+    const size_t a = atom_of(x);
+    KOVRIN_CHECK(a < needed.size());
+    if (needed[a]) return false;
+    needed[a] = 1;
+    return true;
+  };
+  for (int g : goal_literals) need(k(g));
+  for (int p : precs_literals) need(k(p));
+  for (bool added = true; added;) {
+    added = false;
+    for_each_rule([&](const When& w) {
+      for (int e : w.eff)
+        if (needed[atom_of(e)]) {
+          for (int c : w.prec) added |= need(c);
+          break;
+        }
+    });
+    std::cout << "fixpoint " << (added ? 0 : 1) << "\n";
+  }
+
+  for (int a : mentioned)
+    if (!needed[static_cast<size_t>(a)] && !atoms_p_not_todel.count(a)) atoms_p_todel.insert(a);
+  std::cout << "Number of Atoms to del: " << atoms_p_todel.size() << "\n";
+
+  clean_tags(init_tags, atoms_p_todel);
+  clean_tags(tags, atoms_p_todel);
+
+  for (size_t i = 1; i < actions_p.size(); ++i) clean_act(actions_p[i]);
+  for (size_t i = 1; i < observations_p.size(); ++i) clean_act(observations_p[i]);
+  registerExit();
+}
+
+void clean_eff(std::set<int>& eff) {
+  for (auto it = eff.begin(); it != eff.end();)
+    it = atoms_p_todel.count(static_cast<int>(atom_of(*it))) ? eff.erase(it) : std::next(it);
+}
+
+void clean_cond(When& w) {
+  clean_eff(w.eff);
+  for (int c : w.prec)
+    if (atoms_p_todel.count(static_cast<int>(atom_of(c)))) {
+      w.used = false;
+      break;
+    }
+}
+
+void clean_tags(lit2tags_t& table, const std::set<int>& todel) {
+  for (auto& [l, ts] : table)
+    for (auto it = ts.begin(); it != ts.end();) {
+      // The lookup may create the atom; tagged_t0c only inserts into tags[l].
+      const int number = tagged_t0c(l, *it);
+      it = todel.count(number) ? ts.erase(it) : std::next(it);
+    }
+}
+
+void create_init_atoms() {
+  for (int t : all_tags) {
+    std::set<int> s;
+    implies_with_init_and_known(t, s);
+    const std::set<int> single{t};
+    for (int x : s)
+      if (tags[x].count(single)) init_atoms.insert(tagged_t0c(x, single));
+  }
+  for (int l : true_literals) {
+    init_atoms.insert(k(l));
+    prop_support(l, emptytag, init_atoms, false);
+  }
+  init_atoms.erase(init_atoms.begin(), init_atoms.lower_bound(1));
+}
+
+}  // namespace t0c

@@ -1,0 +1,20 @@
+// Removal of tagged atoms that cannot lead to a goal or a precondition, and
+// the knowledge atoms true in the initial state.
+#pragma once
+#include <set>
+
+#include "logic/clauses.h"
+
+class When;
+
+namespace t0c {
+
+extern std::set<int> init_atoms;
+
+void clean_actions();
+void clean_eff(std::set<int>& eff);
+void clean_cond(When& w);
+void clean_tags(lit2tags_t& table, const std::set<int>& todel);
+void create_init_atoms();
+
+}  // namespace t0c

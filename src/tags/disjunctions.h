@@ -1,0 +1,37 @@
+// The initial disjunctions the tag translation may merge over, their tag
+// indexes, the width of the problem and the width check.
+#pragma once
+#include <map>
+#include <set>
+#include <vector>
+
+#include "logic/clauses.h"
+
+namespace t0c {
+
+extern std::vector<clause> disjunctions;  // clauses over tag indexes
+extern std::map<std::set<int>, int> tag2index;
+extern std::map<int, std::set<int>> index2tag;
+extern std::map<int, std::set<clause>> c_i;  // goal/precondition literal -> disjunctions bearing on it
+extern bool c_i_calculated;
+extern std::set<int> precs_and_goals;
+
+// The first tag index that is not a literal.
+int first_tag_var();
+
+bool lit_accept_disjunction(int lit, const clause& d);
+bool accept_disjunction(const clause& d);
+void setup_I_disjunctions();
+void print_width();
+void obtain_I_disjunctions();
+// One disjunction over the initial states (the models of `dnf`).
+void obtain_s0_disjunctions(const std::set<std::set<int>>& dnf);
+void obtain_prime_implicates();
+// The width check: prints the width, or stops on an initial situation
+// that is not in prime implicate form.
+void calc_new_width();
+void tags_in_merge(int g, std::set<int>& res);
+
+void reset_disjunctions();
+
+}  // namespace t0c

@@ -1,0 +1,184 @@
+// The models of the initial situation, listed by an external SAT model
+// enumerator over a DIMACS file in the working directory.
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <sstream>
+
+#include "model/instance_db.h"
+#include "tags/tag_computation.h"
+
+namespace t0c {
+
+namespace {
+
+const char* const kCnfFile = ".init.cnf";
+const std::string kSolsFile = std::string(kCnfFile) + ".sols";
+
+inline int atom_of(int l) { return l < 0 ? -l : l; }
+
+void warn(const std::string& path, const std::string& what) {
+  std::cout.flush();
+  std::cerr << "kovrin: warning: model enumerator " << path << ": " << what
+            << "; continuing without initial-state tags" << std::endl;
+}
+
+// Runs `path -#a cnf` without a shell and returns what it wrote on standard
+// output; false when it could not be run or failed.
+bool run_enumerator(const std::string& path, std::string& out) {
+  int fds[2];
+  if (pipe(fds) != 0) {
+    warn(path, std::strerror(errno));
+    return false;
+  }
+  std::cout.flush();
+  const pid_t pid = fork();
+  if (pid < 0) {
+    close(fds[0]);
+    close(fds[1]);
+    warn(path, std::strerror(errno));
+    return false;
+  }
+  if (pid == 0) {
+    dup2(fds[1], 1);
+    close(fds[0]);
+    close(fds[1]);
+    const char* argv[] = {path.c_str(), "-#a", kCnfFile, nullptr};
+    execv(path.c_str(), const_cast<char* const*>(argv));
+    const int e = errno;
+    const std::string msg = "kovrin: warning: cannot run model enumerator " + path + ": " + std::strerror(e) + "\n";
+    if (write(2, msg.data(), msg.size()) < 0) {
+    }
+    _exit(127);
+  }
+  close(fds[1]);
+  char buffer[1 << 16];
+  for (;;) {
+    const ssize_t n = read(fds[0], buffer, sizeof buffer);
+    if (n > 0) {
+      out.append(buffer, static_cast<size_t>(n));
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      break;
+    }
+  }
+  close(fds[0]);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 127) return false;  // reported by the child
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    warn(path, "ended with a failure status");
+    return false;
+  }
+  return true;
+}
+
+// Keeps the text between the first and the second colon of every line that
+// begins with "Solution", without one leading blank.
+std::string solution_lines(const std::string& out) {
+  std::string sols;
+  std::istringstream in(out);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.compare(0, 8, "Solution") != 0) continue;
+    const size_t first = line.find(':');
+    if (first == std::string::npos) continue;
+    const size_t second = line.find(':', first + 1);
+    std::string text = line.substr(first + 1, second == std::string::npos ? std::string::npos : second - first - 1);
+    if (!text.empty() && text[0] == ' ') text.erase(0, 1);
+    sols += text;
+    sols += '\n';
+  }
+  return sols;
+}
+
+}  // namespace
+
+std::string enumerator_path() {
+  const char* home = std::getenv("TRANSLATOR_HOME");
+  std::string dir;
+  if (home != nullptr && *home != '\0') {
+    dir = home;
+  } else {
+    char self[4096];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n > 0) {
+      dir.assign(self, static_cast<size_t>(n));
+      const size_t slash = dir.rfind('/');
+      dir = slash == std::string::npos ? "." : dir.substr(0, slash);
+    } else {
+      dir = ".";
+    }
+  }
+  return dir + "/relsat";
+}
+
+void calc_models(std::set<std::set<int>>& models, std::set<int>& lits) {
+  std::map<int, int> atom2var;
+  std::map<int, int> var2atom;
+  auto number = [&](int atom) {
+    if (atom2var.count(atom)) return;
+    const int v = static_cast<int>(atom2var.size()) + 1;
+    atom2var[atom] = v;
+    var2atom[v] = atom;
+  };
+  for (const std::set<int>& d : disj)
+    for (int l : d) number(atom_of(l));
+  for (int a : simple_unknown) number(a);
+
+  {
+    std::ofstream cnf(kCnfFile, std::ios::out | std::ios::trunc);
+    cnf << "p cnf " << atom2var.size() << " " << disj.size() + simple_unknown.size() << "\n";
+    for (const std::set<int>& d : disj) {
+      for (int l : d) cnf << (l < 0 ? -atom2var[-l] : atom2var[l]) << " ";
+      cnf << "0\n";
+    }
+    for (int a : simple_unknown) {
+      const int v = atom2var[a];
+      cnf << v << " " << -v << " 0\n";
+    }
+    if (!cnf) warn(kCnfFile, "cannot write the CNF file");
+  }
+
+  const std::string path = enumerator_path();
+  std::string out;
+  const bool ran = run_enumerator(path, out);
+  {
+    std::ofstream sols(kSolsFile, std::ios::out | std::ios::trunc);
+    if (ran) sols << solution_lines(out);
+  }
+
+  std::ifstream sols(kSolsFile);
+  std::string line;
+  while (std::getline(sols, line) && !sols.eof()) {
+    std::set<int> model;
+    std::istringstream tokens(line);
+    std::string token;
+    while (tokens >> token) {
+      const long c = std::strtol(token.c_str(), nullptr, 10);
+      if (c == 0) continue;
+      auto it = var2atom.find(static_cast<int>(c < 0 ? -c : c));
+      if (it == var2atom.end()) continue;  // not a variable of ours
+      const int lit = c < 0 ? -it->second : it->second;
+      model.insert(lit);
+      lits.insert(lit);
+    }
+    for (const auto& [atom, var] : atom2var)
+      if (!model.count(atom) && !model.count(-atom)) model.insert(-atom);
+    models.insert(std::move(model));
+  }
+  sols.close();
+  std::remove(kCnfFile);
+  std::remove(kSolsFile.c_str());
+}
+
+}  // namespace t0c

@@ -1,0 +1,270 @@
+#include "tags/tag_computation.h"
+
+#include <iostream>
+
+#include "contingent/t0c_cont.h"
+#include "driver/options.h"
+#include "driver/timing.h"
+#include "knowledge/knowledge_atoms.h"
+#include "logic/cartesian.h"
+#include "model/atom_index.h"
+#include "model/instance_db.h"
+#include "tags/disjunctions.h"
+#include "tags/relevance.h"
+
+namespace t0c {
+
+const std::set<int> emptytag;
+lit2tags_t tags;
+lit2tags_t ntags;
+lit2tags_t init_tags;
+std::set<int> all_tags;
+std::set<std::set<int>> dnf;
+bool dnf_calculated = false;
+myhash isconsistent;
+unsigned long ncomb = 0;
+long double comb = 0;
+long double rcomb = 0;
+
+namespace {
+
+bool tags_done = false;
+const std::set<std::set<int>> kNoTags;
+
+inline size_t atom_of(int l) { return static_cast<size_t>(l < 0 ? -static_cast<long>(l) : l); }
+
+[[noreturn]] void stop(const char* message) {
+  std::cout.flush();
+  std::cerr << "kovrin: " << message << std::endl;
+  exit_run(1);
+}
+
+bool acceptable_union(const std::set<int>& u) {
+  return !u.empty() && u.size() <= static_cast<size_t>(max_size_tag) && consistent(u);
+}
+
+void seed_by_relevance() {
+  calc_relevant();
+  calc_relevant_obs();
+  if (only_check_new_width) {
+    calc_new_width();
+    exit_run(0);
+  }
+  setup_I_disjunctions();
+  all_tags.clear();
+  for (const clause& d : disjunctions) all_tags.insert(d.begin(), d.end());
+  std::cout << "All tags: ";
+  for (int t : all_tags) std::cout << atoms[atom_of(t)] << "(" << t << ") ";
+  std::cout << "\n";
+
+  precs_and_goals = goal_literals;
+  precs_and_goals.insert(precs_literals.begin(), precs_literals.end());
+  for (int p : precs_and_goals) {
+    const std::set<int> relevant_to_p = rev_rel(p);
+    std::set<int> in_merge;
+    tags_in_merge(p, in_merge);
+    for (int t : in_merge)
+      for (int r : relevant_to_p)
+        if (is_relevant_star(t, r)) add_simple_tag(r, t);
+  }
+  for (int o : atoms_observable)
+    for (int t : all_tags)
+      if (is_relevant_star(t, o) || is_relevant_star(t, -o)) {
+        add_simple_tag(o, t);
+        add_simple_tag(-o, t);
+      }
+  tags = ntags;
+  ntags.clear();
+  init_tags = ntags;
+}
+
+void seed_without_relevance() {
+  if (use_contingent) {
+    std::cout << "Don't use -nr option\n";
+    exit_run(1);
+  }
+  if (verbose > 4) std::cout << "Starting simple calc_tag with...\n";
+  for (int x : disj_orig_lits) add_simple_tag(x, x);
+  for (int x : oneof_lits) add_simple_tag(x, x);
+  for (int a : simple_unknown) {
+    if (!whenReqLit(a).empty()) add_simple_tag(a, a);
+    if (!whenReqLit(-a).empty()) add_simple_tag(-a, -a);
+  }
+  if (verbose > 4) std::cout << "----- end of init tags ----\n";
+  init_tags = ntags;
+}
+
+void seed_by_initial_states() {
+  dnf_calculated = true;
+  std::set<int> lits;
+  calc_models(dnf, lits);
+  if (verbose > 19) std::cout << "Models of Init calculated. Tagging with them\n";
+  for (const std::set<int>& m : dnf)
+    for (int x : m) ntags[x].insert(m);
+  init_tags = ntags;
+  for (const std::set<int>& m : dnf)
+    for (int a : all_atoms)
+      if (!m.count(-a)) ntags[a].insert(m);
+}
+
+}  // namespace
+
+const std::set<std::set<int>>& tags_of(int l) {
+  auto it = tags.find(l);
+  return it == tags.end() ? kNoTags : it->second;
+}
+
+void calc_tags() {
+  if (tags_done) return;
+  tags_done = true;
+  registerEntry("calc_tags()");
+  if (use_s0s) {
+    seed_by_initial_states();
+  } else {
+    if (!use_only_I_disjunctions)
+      stop("option -f is not supported: tags need the initial disjunctions (default) or the initial states (-s0)");
+    if (use_relevance)
+      seed_by_relevance();
+    else
+      seed_without_relevance();
+  }
+  if (!use_only_I_disjunctions || !use_relevance) calc_tags_propagate();
+  if (verbose > 4) {
+    std::cout << "=========================\n" << "tags calculated: \n";
+    ptags(tags);
+    std::cout << "=========================\n";
+  }
+  registerExit();
+}
+
+void add_simple_tag(int lit, int tag) {
+  if (!ntags[lit].insert(std::set<int>{tag}).second) return;
+  if (verbose > 4)
+    std::cout << "Simple tag: " << name_l_old(lit) << "(" << lit << ") /" << name_l_old(tag) << "(" << tag
+              << ")   \n";
+}
+
+void update_q(int l, const std::set<int>& tag, queue_tag_t& q, set_tag_t& waiting) {
+  l_tag_t item{l, tag};
+  if (waiting.count(item)) return;
+  waiting.insert(item);
+  q.push_back(std::move(item));
+}
+
+void do_clause_a(queue_tag_t& q, set_tag_t& waiting, const l_tag_t& item) {
+  const std::set<unsigned> effects = whenReqLit(item.l);
+  for (unsigned wi : effects) {
+    const When& w = whenAt(wi);
+    if (!w.used) continue;
+    std::set<std::set<std::set<int>>> members;
+    for (int p : w.prec) {
+      std::set<std::set<int>> member;
+      auto it = ntags.find(p);
+      if (it != ntags.end()) member = it->second;
+      member.insert(emptytag);
+      members.insert(std::move(member));
+    }
+    const std::set<std::set<std::set<int>>> combinations = cartesian(members);
+    std::set<std::set<int>> survivors;
+    for (const std::set<std::set<int>>& combination : combinations) {
+      std::set<int> u;
+      for (const std::set<int>& t : combination) u.insert(t.begin(), t.end());
+      if (acceptable_union(u)) survivors.insert(std::move(u));
+    }
+    ncomb += 1;
+    comb += combinations.size();
+    rcomb += survivors.size();
+    for (int e : w.eff)
+      for (const std::set<int>& u : survivors)
+        if (ntags[e].insert(u).second) update_q(e, u, q, waiting);
+  }
+}
+
+void do_clause_b(queue_tag_t& q, set_tag_t& waiting, const l_tag_t& item) {
+  const std::set<int> modified = litModEff(-item.l);
+  for (int x : modified) {
+    const int n = -x;
+    std::set<std::set<int>> before = ntags[n];
+    before.insert(emptytag);
+    for (const std::set<int>& s : before) {
+      std::set<int> u = item.tag;
+      u.insert(s.begin(), s.end());
+      if (!acceptable_union(u) || before.count(u)) continue;
+      if (ntags[n].insert(u).second) update_q(n, u, q, waiting);
+    }
+  }
+}
+
+void calc_tags_propagate() {
+  tags.clear();
+  queue_tag_t q;
+  set_tag_t waiting;
+  for (const auto& [l, ts] : ntags)
+    for (const std::set<int>& t : ts) update_q(l, t, q, waiting);
+
+  unsigned long steps = 0;
+  while (!q.empty()) {
+    if (verbose > 4 && ++steps % 100 == 0) std::cout << "Calc tags, iter #" << steps << "\n";
+    if (verbose > 19) {
+      std::cout << "=========================\n";
+      for (int round = 0; round < 2; ++round) {
+        std::cout << (round == 0 ? "tags: " : "after: tags: ");
+        pmap(tags);
+        std::cout << "ntags: ";
+        pmap(ntags);
+      }
+      std::cout << "\n";
+    }
+    l_tag_t item = std::move(q.front());
+    q.pop_front();
+    waiting.erase(item);
+    do_clause_a(q, waiting, item);
+    if (use_clause_b_tags) do_clause_b(q, waiting, item);
+  }
+
+  for (const auto& [l, ts] : ntags) tags[l].insert(ts.begin(), ts.end());
+  std::cout << "Rate of compact after combination of tags combis: "
+            << static_cast<double>(comb) / static_cast<double>(ncomb)
+            << " vs real combis: " << static_cast<double>(rcomb) / static_cast<double>(ncomb) << "\n";
+}
+
+bool consistent(const std::set<int>& s) {
+  auto hit = isconsistent.find(s);
+  if (hit != isconsistent.end()) return hit->second;
+  bool ok = true;
+  for (int x : s)
+    if (true_literals.count(-x) || s.count(-x)) {
+      ok = false;
+      break;
+    }
+  if (ok)
+    for (const std::set<int>& d : disj) {
+      bool all_negated = true;
+      for (int y : d)
+        if (!s.count(-y)) {
+          all_negated = false;
+          break;
+        }
+      if (all_negated) {
+        ok = false;
+        break;
+      }
+    }
+  isconsistent.emplace(s, ok);
+  return ok;
+}
+
+void reset_tag_computation() {
+  tags.clear();
+  ntags.clear();
+  init_tags.clear();
+  all_tags.clear();
+  dnf.clear();
+  dnf_calculated = false;
+  isconsistent.clear();
+  ncomb = 0;
+  comb = rcomb = 0;
+  tags_done = false;
+}
+
+}  // namespace t0c

@@ -1,0 +1,74 @@
+// The tag table: for every literal, the assumptions about the initial state
+// under which the translation tracks it.
+#pragma once
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <set>
+#include <string>
+#include <unordered_map>
+
+#include "logic/clauses.h"
+
+namespace t0c {
+
+extern const std::set<int> emptytag;
+extern lit2tags_t tags;       // the result
+extern lit2tags_t ntags;      // working table
+extern lit2tags_t init_tags;  // seed tags
+extern std::set<int> all_tags;
+extern std::set<std::set<int>> dnf;  // models of the initial situation
+extern bool dnf_calculated;
+extern int max_size_tag;
+
+struct l_tag_t {
+  int l = 0;
+  std::set<int> tag;
+};
+struct less_l_tag {
+  bool operator()(const l_tag_t& a, const l_tag_t& b) const {
+    return a.l != b.l ? a.l < b.l : a.tag < b.tag;
+  }
+};
+using queue_tag_t = std::deque<l_tag_t>;
+using set_tag_t = std::set<l_tag_t, less_l_tag>;
+
+struct myhash_f {
+  static constexpr uint32_t mychar0 = 0xff;
+  static constexpr uint32_t mychar1 = 0xff00;
+  static constexpr uint32_t mychar2 = 0xff0000;
+  static constexpr uint32_t mychar3 = 0xff000000;
+  size_t operator()(const std::set<int>& s) const {
+    uint32_t h = 5381;
+    for (int x : s)
+      for (uint32_t mask : {mychar0, mychar1, mychar2, mychar3}) h = h * 33 + (static_cast<uint32_t>(x) & mask);
+    return h;
+  }
+};
+using myhash = std::unordered_map<std::set<int>, bool, myhash_f>;
+extern myhash isconsistent;
+
+extern unsigned long ncomb;
+extern long double comb, rcomb;
+
+void calc_tags();
+void add_simple_tag(int lit, int tag);
+void calc_tags_propagate();
+void update_q(int l, const std::set<int>& tag, queue_tag_t& q, set_tag_t& waiting);
+void do_clause_a(queue_tag_t& q, set_tag_t& waiting, const l_tag_t& item);
+void do_clause_b(queue_tag_t& q, set_tag_t& waiting, const l_tag_t& item);
+bool consistent(const std::set<int>& s);
+
+// The models of the initial situation through the external enumerator;
+// every literal met goes to `lits`.
+void calc_models(std::set<std::set<int>>& models, std::set<int>& lits);
+// Where the enumerator is looked for: $TRANSLATOR_HOME, else the directory
+// of the running program.
+std::string enumerator_path();
+
+// The tags of l, or an empty set (without creating an entry).
+const std::set<std::set<int>>& tags_of(int l);
+
+void reset_tag_computation();
+
+}  // namespace t0c

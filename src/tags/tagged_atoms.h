@@ -1,0 +1,27 @@
+// Tagged knowledge atoms K L/t: numbering, names and the propagation of an
+// effect on K L to the tagged atoms of L.
+#pragma once
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+
+namespace t0c {
+
+using tag_t = std::pair<int, std::set<int>>;
+// (literal, tag) -> translated atom, kept as literal -> tag -> atom so that a
+// lookup does not build a key.
+extern std::map<int, std::map<std::set<int>, int>> tags_t0c;
+extern std::map<int, tag_t> inv_tags_t0c;
+extern std::map<std::set<int>, int> tag2val;  // long tag -> number used in its name
+extern int tagval;
+
+int tagged_t0c(int l, const std::set<int>& t);
+std::string get_name_lxi(int l, const std::set<int>& t);
+void calc_ramifications(int e, const std::set<int>& tag_e, std::set<std::set<int>>& ramifications);
+void prop_support(int e, const std::set<int>& tag, std::set<int>& eff, bool do_cancel);
+void prop_cancellation(int e, const std::set<int>& tag, std::set<int>& eff);
+
+void reset_tagged_atoms();
+
+}  // namespace t0c

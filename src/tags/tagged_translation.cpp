@@ -1,0 +1,165 @@
+#include "tags/tagged_translation.h"
+
+#include <iostream>
+#include <map>
+#include <vector>
+
+#include "driver/options.h"
+#include "driver/timing.h"
+#include "grounding/atom_table.h"
+#include "knowledge/knowledge_atoms.h"
+#include "model/atom_index.h"
+#include "model/instance_db.h"
+#include "model/planner.h"
+#include "tags/disjunctions.h"
+#include "tags/merges.h"
+#include "tags/relevance.h"
+#include "tags/tag_computation.h"
+#include "tags/tagged_atoms.h"
+
+namespace t0c {
+
+namespace {
+
+const char* const kSupportComment = "K Ci//tagi -> KL//tag, tagi maximal";
+const char* const kCancelComment = "-K -Ci//tagi -> -K-L//tag, all tagi maximal";
+
+inline size_t atom_of(int l) { return static_cast<size_t>(l < 0 ? -static_cast<long>(l) : l); }
+
+// Whether the assumption t bears on x. Tags of several literals only arise
+// where relevance is not computed, and there everything counts as relevant.
+bool tag_relevant(const std::set<int>& t, int x) { return t.size() != 1 || relevant_to(*t.begin(), x); }
+
+// K x/t where t bears on x, else the plain K x.
+int known_under(int x, const std::set<int>& t) { return tag_relevant(t, x) ? tagged_t0c(x, t) : k(x); }
+
+void add_support(const When& w, const std::set<int>& t, Act& a_p) {
+  When support;
+  support.comment = kSupportComment;
+  for (int c : w.prec) support.prec.insert(known_under(c, t));
+  for (int e : w.eff) support.eff.insert(known_under(e, t));
+  a_p.addWhen(support);
+}
+
+void add_cancellation(const When& w, const std::set<int>& t, Act& a_p) {
+  When cancel;
+  cancel.comment = kCancelComment;
+  for (int c : w.prec) cancel.prec.insert(-known_under(-c, t));
+  for (int e : w.eff) cancel.eff.insert(-known_under(-e, t));
+  a_p.addWhen(cancel);
+}
+
+[[noreturn]] void long_tag_on_effect(const When& w, const std::set<int>& t) {
+  std::cout.flush();
+  std::cerr << "kovrin: a conditional effect of action " << actions_p[w.father].name
+            << " has a literal with the tag " << set_atoms2str(t)
+            << " of more than one literal, which the tagged translation cannot handle; "
+               "use the default tag regime (without -nr or -s0)"
+            << std::endl;
+  exit_run(1);
+}
+
+// Positions of the disjunctions by the tag indexes they contain.
+std::map<int, std::vector<size_t>> disjunctions_by_index() {
+  std::map<int, std::vector<size_t>> by_index;
+  for (size_t i = 0; i < disjunctions.size(); ++i)
+    for (int v : disjunctions[i]) by_index[v].push_back(i);
+  return by_index;
+}
+
+void try_merges(int l, std::set<std::set<int>>& T, const std::map<int, std::vector<size_t>>& by_index) {
+  size_t merge_num = 0;
+  std::set<size_t> tried;
+  for (const std::set<int>& t : T) {
+    auto index = tag2index.find(t);
+    if (index == tag2index.end()) continue;
+    const int v = index->second;
+    std::cout << "Trying to merge: " << atoms[atom_of(l)] << "(" << l << ")/" << set_atoms2str(t)
+              << " with var = " << v << "\n";
+    auto positions = by_index.find(v);
+    if (positions == by_index.end()) continue;
+    for (size_t i : positions->second) {
+      if (!tried.insert(i).second) continue;
+      const clause& D = disjunctions[i];
+      std::cout << "Trying to make merge with (" << i << ") = " << set_atoms2str(D) << "\n";
+      merge_set_t merge;
+      bool ordinary = true, complete = true;
+      for (int x : D) {
+        auto tag = index2tag.find(x);
+        if (tag != index2tag.end() && T.count(tag->second)) {
+          merge.insert(tag->second);
+          std::cout << "accepting " << x << " tagged \n";
+        } else if (relevant_to(x, l)) {
+          merge.insert(std::set<int>{x});
+          ordinary = false;
+          std::cout << "accepting " << x << " " << (is_relevant_star(x, l) ? "t*" : "obs") << "\n";
+        } else {
+          std::cout << "rejecting " << x << "\n";
+          ordinary = complete = false;
+        }
+      }
+      if (!complete) continue;
+      std::cout << "Merging with (" << i << ") = " << set2str(D) << "\n";
+      if (ordinary) do_one_merge(l, merge_num, merge, {}, add_conds_all_tagged());
+    }
+  }
+}
+
+}  // namespace
+
+void proc_when_t0c_maximal(const When& w, Act& a_p) {
+  if (w.eff.empty()) return;
+  std::set<std::set<int>> collected;
+  for (const std::set<int>* lits : {&w.eff, &w.prec})
+    for (int x : *lits)
+      for (const std::set<int>& t : tags_of(x)) collected.insert(t);
+  for (const std::set<int>& t : collected)
+    if (t.size() != 1) long_tag_on_effect(w, t);
+
+  for (const std::set<int>& t : collected) {
+    add_support(w, t, a_p);
+    add_cancellation(w, t, a_p);
+  }
+
+  // K -e/t must not survive an effect that may make e true, also for the
+  // tags of -e that neither e nor a condition has.
+  std::set<std::set<int>> uncovered;
+  for (int e : w.eff)
+    for (const std::set<int>& t : tags_of(-e))
+      if (!collected.count(t)) uncovered.insert(t);
+  for (const std::set<int>& t : uncovered) add_cancellation(w, t, a_p);
+}
+
+void make_k_t0c() {
+  setup_from_oneof();
+  calc_tags();
+
+  registerEntry("make_split_t0c()");
+  for (size_t k = 1; k < whens.size(); ++k) {
+    const When& w = whenAt(static_cast<unsigned>(k));
+    if (!w.used) continue;
+    KOVRIN_CHECK(w.father < actions_p.size());
+    proc_when_t0c_maximal(w, actions_p[w.father]);
+  }
+  registerExit();
+
+  std::cout << "\n\nHaciendo merge...\n";
+  if (use_s0s) {
+    KOVRIN_CHECK(dnf_calculated);
+    obtain_s0_disjunctions(dnf);
+  } else if (use_only_I_disjunctions) {
+    obtain_I_disjunctions();
+  } else {
+    obtain_prime_implicates();
+  }
+
+  registerEntry("make_k_t0c()");
+  const std::map<int, std::vector<size_t>> by_index = disjunctions_by_index();
+  for (auto& [l, T] : tags) {
+    if (use_merge_only_goals_and_precs && !goal_literals.count(l) && !precs_literals.count(l)) continue;
+    try_merges(l, T, by_index);
+  }
+  registerExit();
+}
+
+}  // namespace t0c
