@@ -12,14 +12,15 @@
 
 namespace t0c {
 
-std::vector<std::set<int>> relevant, relevant_n;
-std::vector<std::set<int>> rev_relevant, rev_relevant_n;
+std::vector<LitSet> relevant, relevant_n;
+std::vector<LitSet> rev_relevant, rev_relevant_n;
 std::vector<std::set<int>> relevant_obs, relevant_n_obs;
 bool relevance_computed = false;
 
 namespace {
 
 const std::set<int> kNoLiterals;
+const LitSet kNoLits;
 
 clauses init_clauses;
 bool init_clauses_ready = false;
@@ -28,38 +29,32 @@ std::map<int, std::set<int>> implies_known_cache;
 
 inline size_t atom_of(int l) { return static_cast<size_t>(l < 0 ? -static_cast<long>(l) : l); }
 
-std::set<int>& slot(std::vector<std::set<int>>& pos, std::vector<std::set<int>>& neg, int l) {
+template <class Set>
+Set& slot(std::vector<Set>& pos, std::vector<Set>& neg, int l) {
   const size_t a = atom_of(l);
-  std::vector<std::set<int>>& table = l > 0 ? pos : neg;
+  std::vector<Set>& table = l > 0 ? pos : neg;
   KOVRIN_CHECK(a >= 1 && a < table.size());
   return table[a];
 }
 
-const std::set<int>& lookup(const std::vector<std::set<int>>& pos, const std::vector<std::set<int>>& neg, int l) {
+template <class Set>
+const Set& lookup(const std::vector<Set>& pos, const std::vector<Set>& neg, int l, const Set& none) {
   const size_t a = atom_of(l);
-  const std::vector<std::set<int>>& table = l > 0 ? pos : neg;
-  return a < table.size() ? table[a] : kNoLiterals;
+  const std::vector<Set>& table = l > 0 ? pos : neg;
+  return a < table.size() ? table[a] : none;
 }
+
+std::set<int> as_set(const LitSet& s) { return s.to_set(); }
+const std::set<int>& as_set(const std::set<int>& s) { return s; }
 
 bool is_observable_literal(int j) { return atoms_observable.count(static_cast<int>(atom_of(j))) != 0; }
 
-// Adds every literal of `from` to rel(x) and x to the inverse sets of the
-// new ones. `from` is never rel(x) itself.
-bool union_into(int x, const std::set<int>& from) {
-  std::set<int>& to = slot(relevant, relevant_n, x);
+// rel(x) gets every literal of `from` (negated with `negate`), the inverse
+// sets follow. The same as set_relevant(x, y) for every y, in any order.
+bool union_into(int x, const LitSet& from, bool negate) {
+  LitSet& to = slot(relevant, relevant_n, x);
   if (&to == &from) return false;
-  bool changed = false;
-  auto hint = to.begin();
-  for (int y : from) {
-    const size_t before = to.size();
-    hint = to.insert(hint, y);
-    if (to.size() != before) {
-      slot(rev_relevant, rev_relevant_n, y).insert(x);
-      changed = true;
-    }
-    ++hint;
-  }
-  return changed;
+  return to.add_all(from, negate, [x](int y) { slot(rev_relevant, rev_relevant_n, y).insert(x); });
 }
 
 void implies_with_init_gen(int l, std::set<int>& s, std::map<int, std::set<int>>& cache) {
@@ -82,20 +77,21 @@ void implies_with_init_gen(int l, std::set<int>& s, std::map<int, std::set<int>>
 
 }  // namespace
 
-const std::set<int>& rel(int l) { return lookup(relevant, relevant_n, l); }
-const std::set<int>& rev_rel(int l) { return lookup(rev_relevant, rev_relevant_n, l); }
-const std::set<int>& rel_obs(int l) { return lookup(relevant_obs, relevant_n_obs, l); }
+const LitSet& rel(int l) { return lookup(relevant, relevant_n, l, kNoLits); }
+const LitSet& rev_rel(int l) { return lookup(rev_relevant, rev_relevant_n, l, kNoLits); }
+const std::set<int>& rel_obs(int l) { return lookup(relevant_obs, relevant_n_obs, l, kNoLiterals); }
 
 bool set_relevant(int l1, int l2) {
-  const bool a = slot(relevant, relevant_n, l1).insert(l2).second;
-  const bool b = slot(rev_relevant, rev_relevant_n, l2).insert(l1).second;
+  const bool a = slot(relevant, relevant_n, l1).insert(l2);
+  const bool b = slot(rev_relevant, rev_relevant_n, l2).insert(l1);
   return a || b;
 }
 
 void calc_relevant() {
   registerEntry("calc_relevant()");
   relevance_computed = true;
-  for (auto* t : {&relevant, &relevant_n, &rev_relevant, &rev_relevant_n}) t->assign(natoms + 1, {});
+  LitSet::set_universe(natoms);
+  for (auto* t : {&relevant, &relevant_n, &rev_relevant, &rev_relevant_n}) t->assign(natoms + 1, LitSet());
 
   for (int a : all_atoms) {
     set_relevant(a, a);
@@ -108,25 +104,24 @@ void calc_relevant() {
 
   std::cout << "starting iterations...\n";
   // Each pass applies transitivity and the negation rules in place, so later
-  // steps of a pass already see what earlier ones added.
-  for (int pass = 1;; ++pass) {
+  // steps of a pass already see what earlier ones added. The step of an atom
+  // i reads rel(i) and rev(i), which it never changes.
+  auto transitivity = [](std::vector<LitSet>& rev, std::vector<LitSet>& rel_table) {
     bool changed = false;
     for (unsigned i = 1; i <= natoms; ++i) {
-      const std::set<int>& targets = relevant[i];
-      for (int x : rev_relevant[i]) changed |= union_into(x, targets);
+      const LitSet& targets = rel_table[i];
+      rev[i].for_each([&](int x) {
+        changed |= union_into(x, targets, false);
+        return true;
+      });
     }
-    for (unsigned i = 1; i <= natoms; ++i) {
-      const std::set<int>& targets = relevant_n[i];
-      for (int x : rev_relevant_n[i]) changed |= union_into(x, targets);
-    }
-    for (unsigned i = 1; i <= natoms; ++i) {
-      const int li = static_cast<int>(i);
-      for (int j : relevant[i]) changed |= set_relevant(-li, -j);
-    }
-    for (unsigned i = 1; i <= natoms; ++i) {
-      const int li = static_cast<int>(i);
-      for (int j : relevant_n[i]) changed |= set_relevant(li, -j);
-    }
+    return changed;
+  };
+  for (int pass = 1;; ++pass) {
+    bool changed = transitivity(rev_relevant, relevant);
+    changed |= transitivity(rev_relevant_n, relevant_n);
+    for (unsigned i = 1; i <= natoms; ++i) changed |= union_into(-static_cast<int>(i), relevant[i], true);
+    for (unsigned i = 1; i <= natoms; ++i) changed |= union_into(static_cast<int>(i), relevant_n[i], true);
     if (pass % 20 == 0) std::cout << "iteration: " << pass << "\n";
     if (!changed) break;
   }
@@ -142,8 +137,10 @@ void calc_single_clause(const std::set<int>& d) {
   std::vector<int> found;
   std::set<int> seen;
   for (int c : d)
-    for (int j : rel(c))
+    rel(c).for_each([&](int j) {
       if (is_observable_literal(j) && seen.insert(j).second) found.push_back(j);
+      return true;
+    });
   for (int c : d) {
     std::set<int>& target = slot(relevant_obs, relevant_n_obs, c);
     target.insert(found.begin(), found.end());
@@ -172,17 +169,14 @@ void calc_relevant_obs() {
         std::vector<int> produced;
         std::set<int> seen;
         for (int l2 : d) {
-          bool reaches = false;
-          for (int t : rel(l2))
-            if (rel_obs(t).count(l)) {
-              reaches = true;
-              break;
-            }
+          const bool reaches = !rel(l2).for_each([&](int t) { return rel_obs(t).count(l) == 0; });
           if (!reaches) continue;
           for (int c : d) {
             if (c == l2) continue;
-            for (int j : rel(c))
+            rel(c).for_each([&](int j) {
               if (is_observable_literal(j) && seen.insert(j).second) produced.push_back(j);
+              return true;
+            });
           }
         }
         if (produced.empty()) continue;
@@ -226,20 +220,24 @@ void implies_with_init_and_known(int l, std::set<int>& s) {
   implies_with_init_gen(l, s, implies_known_cache);
 }
 
-void print_relevant(const std::vector<std::set<int>>& table, const char* prefix, const char* title) {
+template <class Table>
+void print_relevant(const Table& table, const char* prefix, const char* title) {
   std::cout << "====== Relevant result: " << title << "\n";
   for (unsigned i = 1; i <= natoms; ++i) {
     std::cout << prefix << atoms[i] << ": ";
     if (i < table.size())
-      for (int x : table[i]) std::cout << (x < 0 ? "-" : "") << atoms[atom_of(x)] << " ";
+      for (int x : as_set(table[i])) std::cout << (x < 0 ? "-" : "") << atoms[atom_of(x)] << " ";
     std::cout << "\n";
   }
   std::cout << "====== End of relevant result\n";
 }
+template void print_relevant(const std::vector<LitSet>&, const char*, const char*);
+template void print_relevant(const std::vector<std::set<int>>&, const char*, const char*);
 
 void reset_relevance() {
-  for (auto* t : {&relevant, &relevant_n, &rev_relevant, &rev_relevant_n, &relevant_obs, &relevant_n_obs})
-    t->clear();
+  for (auto* t : {&relevant, &relevant_n, &rev_relevant, &rev_relevant_n}) t->clear();
+  relevant_obs.clear();
+  relevant_n_obs.clear();
   relevance_computed = false;
   init_clauses.clear();
   init_clauses_ready = false;

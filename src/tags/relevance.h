@@ -4,12 +4,14 @@
 #include <set>
 #include <vector>
 
+#include "tags/lit_set.h"
+
 namespace t0c {
 
 // Indexed by atom; the positive tables hold the sets of a, the negative
 // ones those of -a.
-extern std::vector<std::set<int>> relevant, relevant_n;          // literals a (-a) is relevant to
-extern std::vector<std::set<int>> rev_relevant, rev_relevant_n;  // literals relevant to a (-a)
+extern std::vector<LitSet> relevant, relevant_n;          // literals a (-a) is relevant to
+extern std::vector<LitSet> rev_relevant, rev_relevant_n;  // literals relevant to a (-a)
 extern std::vector<std::set<int>> relevant_obs, relevant_n_obs;  // obs-relevant literals
 
 // Whether the tables above were computed in this run. Without them every
@@ -22,8 +24,8 @@ void calc_relevant_obs();
 void calc_single_clause(const std::set<int>& d);
 
 // The set of literals l is relevant to (rel(l)), and its inverse.
-const std::set<int>& rel(int l);
-const std::set<int>& rev_rel(int l);
+const LitSet& rel(int l);
+const LitSet& rev_rel(int l);
 // The obs-relevance set of l.
 const std::set<int>& rel_obs(int l);
 
@@ -36,7 +38,8 @@ void implies_with_init(int l, std::set<int>& s);
 // s becomes the literals known initially plus l, closed the same way.
 void implies_with_init_and_known(int l, std::set<int>& s);
 
-void print_relevant(const std::vector<std::set<int>>& table, const char* prefix, const char* title);
+template <class Table>
+void print_relevant(const Table& table, const char* prefix, const char* title);
 
 // Empties the tables and caches (for tests that run several problems).
 void reset_relevance();

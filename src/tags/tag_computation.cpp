@@ -60,7 +60,7 @@ void seed_by_relevance() {
   precs_and_goals = goal_literals;
   precs_and_goals.insert(precs_literals.begin(), precs_literals.end());
   for (int p : precs_and_goals) {
-    const std::set<int> relevant_to_p = rev_rel(p);
+    const std::set<int> relevant_to_p = rev_rel(p).to_set();
     std::set<int> in_merge;
     tags_in_merge(p, in_merge);
     for (int t : in_merge)
