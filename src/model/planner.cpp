@@ -76,21 +76,31 @@ void When::dumpPDDL(std::ostream& outd, std::string (*name_l)(int), const std::s
 
 // ---------------------------------------------------------------- Conds
 
+// Joins wo into the rule with the same condition, if there is one.
+bool Conds::join_equal_condition(const When& wo) {
+  auto it = set2index.find(wo.prec);
+  if (it == set2index.end()) return false;
+  When& w = conds[it->second];
+  w.eff.insert(wo.eff.begin(), wo.eff.end());
+  w.comment += ". ";
+  w.comment += wo.comment;
+  return true;
+}
+
 void Conds::addWhen(When& wo, int index) {
   KOVRIN_CHECK(!wo.eff.empty());
   wo.father = static_cast<size_t>(index);
-  auto it = set2index.find(wo.prec);
-  if (it != set2index.end()) {
-    When& w = conds[it->second];
-    w.eff.insert(wo.eff.begin(), wo.eff.end());
-    w.comment += ". ";
-    w.comment += wo.comment;
-    return;
-  }
-  unsigned pos = static_cast<unsigned>(conds.size());
+  if (join_equal_condition(wo)) return;
+  set2index.emplace(wo.prec, static_cast<unsigned>(conds.size()));
   conds.push_back(wo);
-  conds.back().father = static_cast<size_t>(index);
-  set2index.emplace(wo.prec, pos);
+}
+
+void Conds::addWhen(When&& wo, int index) {
+  KOVRIN_CHECK(!wo.eff.empty());
+  wo.father = static_cast<size_t>(index);
+  if (join_equal_condition(wo)) return;
+  set2index.emplace(wo.prec, static_cast<unsigned>(conds.size()));
+  conds.push_back(std::move(wo));
 }
 
 void Conds::clear() {
@@ -101,6 +111,7 @@ void Conds::clear() {
 // ---------------------------------------------------------------- Act
 
 void Act::addWhen(When& w) { conds.addWhen(w, static_cast<int>(index)); }
+void Act::addWhen(When&& w) { conds.addWhen(std::move(w), static_cast<int>(index)); }
 
 void Act::addBranch(std::set<int>& e, Conds& c) {
   for (When& w : c) w.index = index;

@@ -31,6 +31,8 @@ class Conds {
   std::map<std::set<int>, unsigned> set2index;
 
   void addWhen(When& wo, int index);
+  // The same, taking over the rule's sets when it starts a new entry.
+  void addWhen(When&& wo, int index);
   size_t size() const { return conds.size(); }
   When& operator[](size_t i) { return conds[i]; }
   const When& operator[](size_t i) const { return conds[i]; }
@@ -40,6 +42,9 @@ class Conds {
   std::vector<When>::const_iterator begin() const { return conds.begin(); }
   std::vector<When>::const_iterator end() const { return conds.end(); }
   void clear();
+
+ private:
+  bool join_equal_condition(const When& wo);
 };
 
 class Act {
@@ -55,6 +60,7 @@ class Act {
   std::vector<std::pair<std::set<int>, Conds>> branch_eff;
 
   void addWhen(When& w);
+  void addWhen(When&& w);
   void addBranch(std::set<int>& eff, Conds& c);
   void clear();
   void dump(std::ostream& out) const;

@@ -40,12 +40,15 @@ void clean_act(Act& a) {
 
 void clean_actions() {
   registerEntry("clean_actions()");
-  std::set<int> mentioned;
+  std::vector<char> mentioned(atoms_p.size(), 0);
   for_each_rule([&](const When& w) {
     KOVRIN_CHECK(!w.eff.empty());
     for (const std::set<int>* lits : {&w.prec, &w.eff})
       for (int x : *lits)
-        if (atom_of(x) > natoms_p) mentioned.insert(static_cast<int>(atom_of(x)));
+        if (atom_of(x) > natoms_p) {
+          KOVRIN_CHECK(atom_of(x) < mentioned.size());
+          mentioned[atom_of(x)] = 1;
+        }
   });
 
   // A literal is needed as soon as either sign of its atom is: only atoms
@@ -72,8 +75,9 @@ void clean_actions() {
     std::cout << "fixpoint " << (added ? 0 : 1) << "\n";
   }
 
-  for (int a : mentioned)
-    if (!needed[static_cast<size_t>(a)] && !atoms_p_not_todel.count(a)) atoms_p_todel.insert(a);
+  for (size_t a = 1; a < mentioned.size(); ++a)
+    if (mentioned[a] && !needed[a] && !atoms_p_not_todel.count(static_cast<int>(a)))
+      atoms_p_todel.insert(atoms_p_todel.end(), static_cast<int>(a));
   std::cout << "Number of Atoms to del: " << atoms_p_todel.size() << "\n";
 
   clean_tags(init_tags, atoms_p_todel);
@@ -103,7 +107,12 @@ void clean_tags(lit2tags_t& table, const std::set<int>& todel) {
     for (auto it = ts.begin(); it != ts.end();) {
       // The lookup may create the atom; tagged_t0c only inserts into tags[l].
       const int number = tagged_t0c(l, *it);
-      it = todel.count(number) ? ts.erase(it) : std::next(it);
+      if (!todel.count(number)) {
+        ++it;
+        continue;
+      }
+      forget_tag(l, *it);
+      it = ts.erase(it);
     }
 }
 

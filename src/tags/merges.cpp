@@ -20,7 +20,7 @@ void start_merge(int l, size_t& merge_num, Act& a, When& w) {
 }
 
 void finish_merge(Act& a, When& w) {
-  a.addWhen(w);
+  a.addWhen(std::move(w));
   actions_p.push_back(std::move(a));
 }
 

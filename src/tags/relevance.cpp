@@ -2,11 +2,13 @@
 
 #include <iostream>
 #include <map>
+#include <memory>
 
 #include "contingent/t0c_cont.h"
 #include "driver/options.h"
 #include "driver/timing.h"
 #include "logic/clauses.h"
+#include "logic/unit_propagation.h"
 #include "model/atom_index.h"
 #include "model/instance_db.h"
 
@@ -24,8 +26,12 @@ const LitSet kNoLits;
 
 clauses init_clauses;
 bool init_clauses_ready = false;
+std::unique_ptr<UnitPropagator> init_propagator;
 std::map<int, std::set<int>> implies_cache;
 std::map<int, std::set<int>> implies_known_cache;
+// For a literal l: the union of rel(x) over the closure of l, built the first
+// time l is asked about a literal outside rel(l).
+std::map<int, LitSet> star_cache;
 
 inline size_t atom_of(int l) { return static_cast<size_t>(l < 0 ? -static_cast<long>(l) : l); }
 
@@ -61,14 +67,22 @@ void implies_with_init_gen(int l, std::set<int>& s, std::map<int, std::set<int>>
   if (!init_clauses_ready) {
     init_clauses_ready = true;
     init_clauses.insert(disj.begin(), disj.end());
+    init_propagator = std::make_unique<UnitPropagator>(init_clauses);
   }
   auto hit = cache.find(l);
   if (hit != cache.end()) {
     s = hit->second;
     return;
   }
-  clauses rest;
-  unit_res(init_clauses, rest, s);  // a contradiction leaves s as propagation left it
+  // The closure is the same whatever the order of propagation; only on a
+  // contradiction does the partial result depend on unit_res's own order.
+  std::set<int> closed = s;
+  if (init_propagator->close(closed)) {
+    s.swap(closed);
+  } else {
+    clauses rest;
+    unit_res(init_clauses, rest, s);
+  }
   cache.emplace(l, s);
   std::cout << "IMPLIES_WITH_INIT: From lit " << atoms[atom_of(l)] << "(" << l << ") obtaing the following lits:";
   for (int x : s) std::cout << atoms[atom_of(x)] << "(" << x << ") ";
@@ -197,11 +211,15 @@ void calc_relevant_obs() {
 bool is_relevant_star(int l, int l2) {
   if (!relevance_computed) return true;
   if (rel(l).count(l2)) return true;
-  std::set<int> s;
-  implies_with_init(l, s);
-  for (int x : s)
-    if (rel(x).count(l2)) return true;
-  return false;
+  auto star = star_cache.find(l);
+  if (star == star_cache.end()) {
+    std::set<int> s;
+    implies_with_init(l, s);
+    LitSet reach;
+    for (int x : s) reach.add_all(rel(x), false, [](int) {});
+    star = star_cache.emplace(l, std::move(reach)).first;
+  }
+  return star->second.count(l2);
 }
 
 bool relevant_to(int t, int x) {
@@ -241,8 +259,10 @@ void reset_relevance() {
   relevance_computed = false;
   init_clauses.clear();
   init_clauses_ready = false;
+  init_propagator.reset();
   implies_cache.clear();
   implies_known_cache.clear();
+  star_cache.clear();
 }
 
 }  // namespace t0c

@@ -1,7 +1,9 @@
 #include "tags/tagged_atoms.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <iostream>
+#include <unordered_map>
 
 #include "driver/options.h"
 #include "grounding/reachability.h"
@@ -17,6 +19,14 @@ std::map<std::set<int>, int> tag2val;
 int tagval = 1;
 
 namespace {
+
+// K l/{x} by (l, x), valid while {x} is a tag of l: single-literal tags are
+// by far the most asked for.
+std::unordered_map<uint64_t, int> single_tag_atoms;
+
+inline uint64_t single_key(int l, int x) {
+  return (static_cast<uint64_t>(static_cast<uint32_t>(l)) << 32) | static_cast<uint32_t>(x);
+}
 
 inline int atom_of(int l) { return l < 0 ? -l : l; }
 
@@ -62,6 +72,10 @@ std::string get_name_lxi(int l, const std::set<int>& t) {
 
 int tagged_t0c(int l, const std::set<int>& t) {
   if (t.empty()) return k(l);
+  if (t.size() == 1) {
+    auto hit = single_tag_atoms.find(single_key(l, *t.begin()));
+    if (hit != single_tag_atoms.end()) return hit->second;
+  }
   tags[l].insert(t);
   const int key = use_s0s ? atom_of(l) : l;
   const int sign = use_s0s && l < 0 ? -1 : 1;
@@ -74,6 +88,7 @@ int tagged_t0c(int l, const std::set<int>& t) {
     inv_tags_t0c.emplace(number, tag_t{key, t});
     std::cout << number << " = " << atoms_p.back() << "\n";
   }
+  if (t.size() == 1) single_tag_atoms.emplace(single_key(l, *t.begin()), sign * it->second);
   return sign * it->second;
 }
 
@@ -98,7 +113,12 @@ void prop_cancellation(int e, const std::set<int>& tag, std::set<int>& eff) {
   if (use_contingent && tag.empty()) contingent_cancellation(e, eff);
 }
 
+void forget_tag(int l, const std::set<int>& t) {
+  if (t.size() == 1) single_tag_atoms.erase(single_key(l, *t.begin()));
+}
+
 void reset_tagged_atoms() {
+  single_tag_atoms.clear();
   tags_t0c.clear();
   inv_tags_t0c.clear();
   tag2val.clear();

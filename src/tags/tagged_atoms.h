@@ -22,6 +22,9 @@ void calc_ramifications(int e, const std::set<int>& tag_e, std::set<std::set<int
 void prop_support(int e, const std::set<int>& tag, std::set<int>& eff, bool do_cancel);
 void prop_cancellation(int e, const std::set<int>& tag, std::set<int>& eff);
 
+// Called when t stops being a tag of l.
+void forget_tag(int l, const std::set<int>& t);
+
 void reset_tagged_atoms();
 
 }  // namespace t0c

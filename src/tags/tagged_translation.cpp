@@ -1,5 +1,6 @@
 #include "tags/tagged_translation.h"
 
+#include <algorithm>
 #include <iostream>
 #include <map>
 #include <vector>
@@ -38,7 +39,7 @@ void add_support(const When& w, const std::set<int>& t, Act& a_p) {
   support.comment = kSupportComment;
   for (int c : w.prec) support.prec.insert(known_under(c, t));
   for (int e : w.eff) support.eff.insert(known_under(e, t));
-  a_p.addWhen(support);
+  a_p.addWhen(std::move(support));
 }
 
 void add_cancellation(const When& w, const std::set<int>& t, Act& a_p) {
@@ -46,7 +47,7 @@ void add_cancellation(const When& w, const std::set<int>& t, Act& a_p) {
   cancel.comment = kCancelComment;
   for (int c : w.prec) cancel.prec.insert(-known_under(-c, t));
   for (int e : w.eff) cancel.eff.insert(-known_under(-e, t));
-  a_p.addWhen(cancel);
+  a_p.addWhen(std::move(cancel));
 }
 
 [[noreturn]] void long_tag_on_effect(const When& w, const std::set<int>& t) {
@@ -109,24 +110,33 @@ void try_merges(int l, std::set<std::set<int>>& T, const std::map<int, std::vect
 
 void proc_when_t0c_maximal(const When& w, Act& a_p) {
   if (w.eff.empty()) return;
-  std::set<std::set<int>> collected;
+  // Tags are gathered by address and ordered by content: the tag sets of
+  // different literals share many members.
+  const auto by_content = [](const std::set<int>* a, const std::set<int>* b) { return *a < *b; };
+  const auto same_content = [](const std::set<int>* a, const std::set<int>* b) { return *a == *b; };
+  std::vector<const std::set<int>*> collected;
   for (const std::set<int>* lits : {&w.eff, &w.prec})
     for (int x : *lits)
-      for (const std::set<int>& t : tags_of(x)) collected.insert(t);
-  for (const std::set<int>& t : collected)
-    if (t.size() != 1) long_tag_on_effect(w, t);
+      for (const std::set<int>& t : tags_of(x)) collected.push_back(&t);
+  std::sort(collected.begin(), collected.end(), by_content);
+  collected.erase(std::unique(collected.begin(), collected.end(), same_content), collected.end());
+  for (const std::set<int>* t : collected)
+    if (t->size() != 1) long_tag_on_effect(w, *t);
 
-  for (const std::set<int>& t : collected) {
-    add_support(w, t, a_p);
-    add_cancellation(w, t, a_p);
+  // The rules may add tags to the tag sets of conditions; set nodes stay put.
+  for (const std::set<int>* t : collected) {
+    add_support(w, *t, a_p);
+    add_cancellation(w, *t, a_p);
   }
 
   // K -e/t must not survive an effect that may make e true, also for the
   // tags of -e that neither e nor a condition has.
-  std::set<std::set<int>> uncovered;
+  std::vector<std::set<int>> uncovered;
   for (int e : w.eff)
     for (const std::set<int>& t : tags_of(-e))
-      if (!collected.count(t)) uncovered.insert(t);
+      if (!std::binary_search(collected.begin(), collected.end(), &t, by_content)) uncovered.push_back(t);
+  std::sort(uncovered.begin(), uncovered.end());
+  uncovered.erase(std::unique(uncovered.begin(), uncovered.end()), uncovered.end());
   for (const std::set<int>& t : uncovered) add_cancellation(w, t, a_p);
 }
 
