@@ -18,6 +18,7 @@ std::vector<LitSet> relevant, relevant_n;
 std::vector<LitSet> rev_relevant, rev_relevant_n;
 std::vector<std::set<int>> relevant_obs, relevant_n_obs;
 bool relevance_computed = false;
+int relevance_passes = 0;
 
 namespace {
 
@@ -136,6 +137,7 @@ void calc_relevant() {
     changed |= transitivity(rev_relevant_n, relevant_n);
     for (unsigned i = 1; i <= natoms; ++i) changed |= union_into(-static_cast<int>(i), relevant[i], true);
     for (unsigned i = 1; i <= natoms; ++i) changed |= union_into(static_cast<int>(i), relevant_n[i], true);
+    relevance_passes = pass;
     if (pass % 20 == 0) std::cout << "iteration: " << pass << "\n";
     if (!changed) break;
   }

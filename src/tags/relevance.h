@@ -17,6 +17,8 @@ extern std::vector<std::set<int>> relevant_obs, relevant_n_obs;  // obs-relevant
 // Whether the tables above were computed in this run. Without them every
 // relevance question answers "relevant", which only adds tagged atoms.
 extern bool relevance_computed;
+// Passes the last relevance fixpoint took.
+extern int relevance_passes;
 
 bool set_relevant(int l1, int l2);
 void calc_relevant();

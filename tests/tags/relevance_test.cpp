@@ -1,0 +1,164 @@
+// Relevance between literals on hand-made ground actions, and the fixpoint
+// checked against a plain rendering of its passes on random problems.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <set>
+#include <vector>
+
+#include "model/instance_db.h"
+#include "tags/relevance.h"
+
+namespace {
+
+using Lits = std::set<int>;
+
+When rule(Lits prec, Lits eff) {
+  When w;
+  w.prec = std::move(prec);
+  w.eff = std::move(eff);
+  return w;
+}
+
+// atoms 1..n named a1.., every one reachable; one action per rule.
+void load(unsigned n, const std::vector<When>& rules, const std::vector<Lits>& clauses = {}) {
+  t0c::reset_relevance();
+  atoms.assign(n + 1, "");
+  atoms[0] = "ERROR";
+  for (unsigned i = 1; i <= n; ++i) atoms[i] = "a" + std::to_string(i);
+  natoms = n;
+  all_atoms.clear();
+  for (unsigned i = 1; i <= n; ++i) all_atoms.insert(static_cast<int>(i));
+  actions.assign(1, Act());
+  for (const When& w : rules) {
+    Act a;
+    a.index = actions.size();
+    a.conds.conds.push_back(w);
+    actions.push_back(a);
+  }
+  disj = clauses;
+}
+
+class Relevance : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    t0c::reset_relevance();
+    actions.clear();
+    disj.clear();
+    all_atoms.clear();
+  }
+};
+
+// The passes exactly as written: sets, in place, atom by atom.
+struct Reference {
+  std::vector<Lits> rel, reln, rev, revn;
+  int passes = 0;
+  Lits& r(int l) { return l > 0 ? rel[l] : reln[-l]; }
+  Lits& v(int l) { return l > 0 ? rev[l] : revn[-l]; }
+  bool set(int a, int b) {
+    const bool x = r(a).insert(b).second;
+    const bool y = v(b).insert(a).second;
+    return x || y;
+  }
+  explicit Reference(unsigned n) {
+    rel.assign(n + 1, {});
+    reln = rev = revn = rel;
+    for (int a : all_atoms) {
+      set(a, a);
+      set(-a, -a);
+    }
+    for (size_t i = 1; i < actions.size(); ++i)
+      for (const When& w : actions[i].conds)
+        for (int c : w.prec)
+          for (int e : w.eff) set(c, e);
+    for (;;) {
+      ++passes;
+      bool changed = false;
+      for (unsigned i = 1; i <= n; ++i)
+        for (int x : Lits(rev[i]))
+          for (int y : Lits(rel[i])) changed |= set(x, y);
+      for (unsigned i = 1; i <= n; ++i)
+        for (int x : Lits(revn[i]))
+          for (int y : Lits(reln[i])) changed |= set(x, y);
+      for (unsigned i = 1; i <= n; ++i)
+        for (int j : Lits(rel[i])) changed |= set(-static_cast<int>(i), -j);
+      for (unsigned i = 1; i <= n; ++i)
+        for (int j : Lits(reln[i])) changed |= set(static_cast<int>(i), -j);
+      if (!changed) break;
+    }
+  }
+};
+
+TEST_F(Relevance, ChainThroughTwoConditionalEffects) {
+  // p = 1, q = 2, r = 3: p -> q, q -> r
+  load(3, {rule({1}, {2}), rule({2}, {3})});
+  testing::internal::CaptureStdout();
+  t0c::calc_relevant();
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(t0c::rel(1).to_set(), (Lits{1, 2, 3}));
+  EXPECT_EQ(t0c::rel(-1).to_set(), (Lits{-3, -2, -1}));
+  EXPECT_TRUE(t0c::rel(-2).count(-3));
+  EXPECT_EQ(t0c::rev_rel(3).to_set(), (Lits{1, 2, 3}));
+  EXPECT_NE(out.find("starting iterations...\n"), std::string::npos);
+  EXPECT_EQ(out.find("iteration: "), std::string::npos);
+}
+
+TEST_F(Relevance, WithoutConditionalEffectsOnePassAndSelfOnly) {
+  load(3, {});
+  testing::internal::CaptureStdout();
+  t0c::calc_relevant();
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(t0c::relevance_passes, 1);
+  for (int l : {1, -1, 2, -2, 3, -3}) EXPECT_EQ(t0c::rel(l).to_set(), Lits{l});
+}
+
+TEST_F(Relevance, StarRelevanceFollowsTheInitialClauses) {
+  // q = 2 -> x = 3; the initial clause {-p, q} makes p imply q.
+  load(3, {rule({2}, {3})}, {{-1, 2}});
+  testing::internal::CaptureStdout();
+  t0c::calc_relevant();
+  EXPECT_FALSE(t0c::rel(1).count(3));
+  EXPECT_TRUE(t0c::is_relevant_star(1, 3));
+  EXPECT_FALSE(t0c::is_relevant_star(3, 1));
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("IMPLIES_WITH_INIT: From lit a1(1) obtaing the following lits:a1(1) a2(2) \n"),
+            std::string::npos)
+      << out;
+}
+
+TEST_F(Relevance, UncomputedTablesAnswerRelevant) {
+  load(2, {});
+  EXPECT_TRUE(t0c::is_relevant_star(1, -2));
+  EXPECT_TRUE(t0c::relevant_to(2, 1));
+}
+
+TEST_F(Relevance, SameTablesAndPassesAsThePlainPasses) {
+  std::mt19937 gen(7);
+  for (int round = 0; round < 30; ++round) {
+    const unsigned n = 4 + gen() % 40;
+    std::vector<When> rules;
+    const unsigned count = gen() % (2 * n);
+    auto lit = [&] { return static_cast<int>(1 + gen() % n) * (gen() % 2 ? 1 : -1); };
+    for (unsigned i = 0; i < count; ++i) {
+      Lits prec{lit()}, eff{lit()};
+      if (gen() % 3 == 0) prec.insert(lit());
+      if (gen() % 4 == 0) eff.insert(lit());
+      rules.push_back(rule(prec, eff));
+    }
+    load(n, rules);
+    Reference ref(n);
+    testing::internal::CaptureStdout();
+    t0c::calc_relevant();
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(t0c::relevance_passes, ref.passes) << "round " << round;
+    for (unsigned a = 1; a <= n; ++a) {
+      const int l = static_cast<int>(a);
+      ASSERT_EQ(t0c::rel(l).to_set(), ref.rel[a]) << "round " << round;
+      ASSERT_EQ(t0c::rel(-l).to_set(), ref.reln[a]);
+      ASSERT_EQ(t0c::rev_rel(l).to_set(), ref.rev[a]);
+      ASSERT_EQ(t0c::rev_rel(-l).to_set(), ref.revn[a]);
+    }
+  }
+}
+
+}  // namespace
