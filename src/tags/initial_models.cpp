@@ -1,9 +1,11 @@
 // The models of the initial situation, listed by an external SAT model
 // enumerator over a DIMACS file in the working directory.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +14,7 @@
 #include <map>
 #include <sstream>
 
+#include "driver/timing.h"
 #include "model/instance_db.h"
 #include "tags/tag_computation.h"
 
@@ -28,6 +31,32 @@ void warn(const std::string& path, const std::string& what) {
   std::cout.flush();
   std::cerr << "kovrin: warning: model enumerator " << path << ": " << what
             << "; continuing without initial-state tags" << std::endl;
+}
+
+// Every model becomes a tag of nearly every atom: beyond this many models the
+// tag table cannot be held, and a partial list of initial states would make
+// the merge over them unsound.
+size_t max_models() {
+  const size_t per_atom = 4000000 / std::max<size_t>(1, all_atoms.size());
+  return std::max<size_t>(1, std::min<size_t>(100000, per_atom));
+}
+
+[[noreturn]] void too_many_models(pid_t pid, size_t limit) {
+  kill(pid, SIGKILL);
+  while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+  }
+  std::remove(kCnfFile);
+  std::cout.flush();
+  std::cerr << "kovrin: the initial situation has more than " << limit
+            << " models, too many to use as tags (-s0); use the default tag regime" << std::endl;
+  exit_run(1);
+}
+
+size_t count_solutions(const std::string& text, size_t from) {
+  size_t n = 0;
+  for (size_t p = from; (p = text.find("Solution", p)) != std::string::npos; p += 8)
+    if (p == 0 || text[p - 1] == '\n') ++n;
+  return n;
 }
 
 // Runs `path -#a cnf` without a shell and returns what it wrote on standard
@@ -59,11 +88,22 @@ bool run_enumerator(const std::string& path, std::string& out) {
     _exit(127);
   }
   close(fds[1]);
+  const size_t limit = max_models();
+  size_t solutions = 0;
   char buffer[1 << 16];
   for (;;) {
     const ssize_t n = read(fds[0], buffer, sizeof buffer);
     if (n > 0) {
+      // Count from the start of the last partial line on.
+      const size_t line_start = out.rfind('\n');
+      const size_t from = line_start == std::string::npos ? 0 : line_start + 1;
+      solutions -= count_solutions(out, from);
       out.append(buffer, static_cast<size_t>(n));
+      solutions += count_solutions(out, from);
+      if (solutions > limit) {
+        close(fds[0]);
+        too_many_models(pid, limit);
+      }
     } else if (n < 0 && errno == EINTR) {
       continue;
     } else {

@@ -5,6 +5,7 @@
 #include "contingent/t0c_cont.h"
 #include "driver/options.h"
 #include "driver/timing.h"
+#include "grounding/atom_table.h"
 #include "knowledge/knowledge_atoms.h"
 #include "logic/cartesian.h"
 #include "model/atom_index.h"
@@ -37,6 +38,25 @@ inline size_t atom_of(int l) { return static_cast<size_t>(l < 0 ? -static_cast<l
   std::cout.flush();
   std::cerr << "kovrin: " << message << std::endl;
   exit_run(1);
+}
+
+// Whether a and b hold complementary literals (both sorted).
+bool clash(const std::set<int>& a, const std::set<int>& b) {
+  const std::set<int>& small = a.size() <= b.size() ? a : b;
+  const std::set<int>& big = a.size() <= b.size() ? b : a;
+  for (int x : small)
+    if (big.count(-x)) return true;
+  return false;
+}
+
+// A tag of several literals on a literal of a used conditional effect stops
+// the translation later for sure; unless the run ends after the tags (-cw),
+// stop before the propagation spends its time on it.
+void check_new_tag(int l, const std::set<int>& t) {
+  if (t.size() <= 1 || only_check_new_width) return;
+  const std::set<unsigned>& req = whenReqLit(l);
+  const unsigned w = !req.empty() ? *req.begin() : (whenEffLit(l).empty() ? 0 : *whenEffLit(l).begin());
+  if (w != 0) long_tag_on_rule(actions[whenAt(w).father].name, t);
 }
 
 bool acceptable_union(const std::set<int>& u) {
@@ -100,11 +120,17 @@ void seed_by_initial_states() {
   calc_models(dnf, lits);
   if (verbose > 19) std::cout << "Models of Init calculated. Tagging with them\n";
   for (const std::set<int>& m : dnf)
-    for (int x : m) ntags[x].insert(m);
+    for (int x : m) {
+      check_new_tag(x, m);
+      ntags[x].insert(m);
+    }
   init_tags = ntags;
   for (const std::set<int>& m : dnf)
     for (int a : all_atoms)
-      if (!m.count(-a)) ntags[a].insert(m);
+      if (!m.count(-a)) {
+        check_new_tag(a, m);
+        ntags[a].insert(m);
+      }
 }
 
 }  // namespace
@@ -176,7 +202,10 @@ void do_clause_a(queue_tag_t& q, set_tag_t& waiting, const l_tag_t& item) {
     rcomb += survivors.size();
     for (int e : w.eff)
       for (const std::set<int>& u : survivors)
-        if (ntags[e].insert(u).second) update_q(e, u, q, waiting);
+        if (ntags[e].insert(u).second) {
+          check_new_tag(e, u);
+          update_q(e, u, q, waiting);
+        }
   }
 }
 
@@ -187,10 +216,14 @@ void do_clause_b(queue_tag_t& q, set_tag_t& waiting, const l_tag_t& item) {
     std::set<std::set<int>> before = ntags[n];
     before.insert(emptytag);
     for (const std::set<int>& s : before) {
+      if (clash(item.tag, s)) continue;  // never consistent
       std::set<int> u = item.tag;
       u.insert(s.begin(), s.end());
       if (!acceptable_union(u) || before.count(u)) continue;
-      if (ntags[n].insert(u).second) update_q(n, u, q, waiting);
+      if (ntags[n].insert(u).second) {
+        check_new_tag(n, u);
+        update_q(n, u, q, waiting);
+      }
     }
   }
 }
@@ -252,6 +285,16 @@ bool consistent(const std::set<int>& s) {
     }
   isconsistent.emplace(s, ok);
   return ok;
+}
+
+void long_tag_on_rule(const std::string& action, const std::set<int>& t) {
+  std::cout.flush();
+  std::cerr << "kovrin: a conditional effect of action " << action << " has a literal with the tag "
+            << set_atoms2str(t)
+            << " of more than one literal, which the tagged translation cannot handle; "
+               "use the default tag regime (without -nr or -s0)"
+            << std::endl;
+  exit_run(1);
 }
 
 void reset_tag_computation() {

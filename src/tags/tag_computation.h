@@ -66,6 +66,10 @@ void calc_models(std::set<std::set<int>>& models, std::set<int>& lits);
 // of the running program.
 std::string enumerator_path();
 
+// Conditional effects can only be translated over single-literal tags: a
+// longer one on a literal of a used conditional effect ends the run.
+[[noreturn]] void long_tag_on_rule(const std::string& action, const std::set<int>& t);
+
 // The tags of l, or an empty set (without creating an entry).
 const std::set<std::set<int>>& tags_of(int l);
 

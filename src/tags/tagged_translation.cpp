@@ -50,16 +50,6 @@ void add_cancellation(const When& w, const std::set<int>& t, Act& a_p) {
   a_p.addWhen(std::move(cancel));
 }
 
-[[noreturn]] void long_tag_on_effect(const When& w, const std::set<int>& t) {
-  std::cout.flush();
-  std::cerr << "kovrin: a conditional effect of action " << actions_p[w.father].name
-            << " has a literal with the tag " << set_atoms2str(t)
-            << " of more than one literal, which the tagged translation cannot handle; "
-               "use the default tag regime (without -nr or -s0)"
-            << std::endl;
-  exit_run(1);
-}
-
 // Positions of the disjunctions by the tag indexes they contain.
 std::map<int, std::vector<size_t>> disjunctions_by_index() {
   std::map<int, std::vector<size_t>> by_index;
@@ -121,7 +111,7 @@ void proc_when_t0c_maximal(const When& w, Act& a_p) {
   std::sort(collected.begin(), collected.end(), by_content);
   collected.erase(std::unique(collected.begin(), collected.end(), same_content), collected.end());
   for (const std::set<int>* t : collected)
-    if (t->size() != 1) long_tag_on_effect(w, *t);
+    if (t->size() != 1) long_tag_on_rule(actions[w.father].name, *t);
 
   // The rules may add tags to the tag sets of conditions; set nodes stay put.
   for (const std::set<int>* t : collected) {
