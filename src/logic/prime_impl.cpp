@@ -87,7 +87,8 @@ int get(const clauses& cs, order_t& order, clauses& pi, int desired_vars_init) {
         c.erase(-v);
         if (tautology(c)) continue;
         if (c.empty()) {
-          std::cout << "ERROR: prime implicates: the initial theory is unsatisfiable\n";
+          std::cout.flush();
+          std::cerr << "kovrin: prime implicates: the initial theory is unsatisfiable" << std::endl;
           exit_run(1);
         }
 
