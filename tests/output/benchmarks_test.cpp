@@ -1,5 +1,5 @@
-// Runs kovrin with default options over the benchmark corpus and checks the
-// written pair structurally. By default a deterministic subset (the smallest
+// Runs kovrin with default options and with the tag translation over the
+// benchmark corpus and checks the written pair structurally. By default a deterministic subset (the smallest
 // problem of every family) keeps CI time low; KOVRIN_FULL_SWEEP=1 runs every
 // pair of the manifest (bench/full_sweep.sh).
 #include <gtest/gtest.h>
@@ -34,15 +34,17 @@ std::vector<Pair> selected() {
   return out;
 }
 
-TEST(Benchmarks, DefaultTranslationWritesWellFormedPddl) {
-  SKIP_WITHOUT_BENCHMARKS();
+void check_corpus(const std::vector<std::string>& options) {
   const std::vector<Pair> pairs = selected();
   ASSERT_FALSE(pairs.empty()) << "no benchmark manifest at " << benchmark("MANIFEST.tsv");
   int checked = 0, unsupported = 0, rejected = 0;
   for (const Pair& p : pairs) {
     SCOPED_TRACE(p.domain + " " + p.problem);
     const auto start = std::chrono::steady_clock::now();
-    KovrinRun run = run_kovrin({benchmark(p.domain), benchmark(p.problem)}, 300);
+    std::vector<std::string> args = options;
+    args.push_back(benchmark(p.domain));
+    args.push_back(benchmark(p.problem));
+    KovrinRun run = run_kovrin(args, 300);
     const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const bool contingent = p.suite.rfind("contingent", 0) == 0;
     if (contingent && run.status == 1 && run.err.find("not supported yet") != std::string::npos) {
@@ -70,6 +72,16 @@ TEST(Benchmarks, DefaultTranslationWritesWellFormedPddl) {
   }
   std::cout << checked << " pairs checked, " << unsupported << " contingent pairs stopped as unsupported, " << rejected
             << " rejected for non-static negative preconditions\n";
+}
+
+TEST(Benchmarks, DefaultTranslationWritesWellFormedPddl) {
+  SKIP_WITHOUT_BENCHMARKS();
+  check_corpus({});
+}
+
+TEST(Benchmarks, TagTranslationWritesWellFormedPddl) {
+  SKIP_WITHOUT_BENCHMARKS();
+  check_corpus({"-t0"});
 }
 
 }  // namespace
