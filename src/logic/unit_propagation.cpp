@@ -1,5 +1,6 @@
 #include "logic/unit_propagation.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -27,10 +28,7 @@ UnitPropagator::UnitPropagator(const clauses& cs) {
 
 bool UnitPropagator::assign(int l) {
   const size_t a = atom_of(l);
-  if (a >= value_.size()) {
-    trail_.push_back(l);  // in no clause: nothing follows from it
-    return true;
-  }
+  if (a >= value_.size()) value_.resize(a + 1, 0);  // an atom of no clause
   const int8_t want = l > 0 ? 1 : -1;
   if (value_[a] == want) return true;
   if (value_[a] == -want) return false;
@@ -39,17 +37,13 @@ bool UnitPropagator::assign(int l) {
   return true;
 }
 
-bool UnitPropagator::close(std::set<int>& s) {
-  trail_.clear();
-  touched_.clear();
-  bool ok = true;
-  for (int l : s) ok = ok && assign(l);
-  for (int l : units_) ok = ok && assign(l);
-  for (size_t next = 0; ok && next < trail_.size(); ++next) {
+bool UnitPropagator::propagate(size_t from) {
+  for (size_t next = from; next < trail_.size(); ++next) {
     const int l = trail_[next];
-    if (atom_of(l) >= value_.size()) continue;
+    if (slot(l) >= falsified_by_.size()) continue;
     for (uint32_t ci : falsified_by_[slot(l)]) {
-      if (false_count_[ci]++ == 0) touched_.push_back(ci);
+      ++false_count_[ci];
+      counted_.push_back(ci);
       const std::vector<int>& c = clauses_[ci];
       if (false_count_[ci] + 1 < c.size()) continue;
       int open = 0;
@@ -64,19 +58,48 @@ bool UnitPropagator::close(std::set<int>& s) {
         if (lit_value == 0) open = x;
       }
       if (satisfied) continue;
-      if (open == 0) {
-        ok = false;
-        break;
-      }
-      if (false_count_[ci] + 1 == c.size() && !assign(open)) {
-        ok = false;
-        break;
-      }
+      if (open == 0 || !assign(open)) return false;
     }
   }
+  return true;
+}
+
+void UnitPropagator::undo_to(size_t trail_mark, size_t count_mark) {
+  for (size_t i = trail_mark; i < trail_.size(); ++i) value_[atom_of(trail_[i])] = 0;
+  trail_.resize(trail_mark);
+  for (size_t i = count_mark; i < counted_.size(); ++i) --false_count_[counted_[i]];
+  counted_.resize(count_mark);
+}
+
+bool UnitPropagator::close(std::set<int>& s) {
+  undo_to(0, 0);
+  base_closure_.clear();
+  bool ok = true;
+  for (int l : s) ok = ok && assign(l);
+  for (int l : units_) ok = ok && assign(l);
+  ok = ok && propagate(0);
   if (ok) s.insert(trail_.begin(), trail_.end());
-  for (int l : trail_)
-    if (atom_of(l) < value_.size()) value_[atom_of(l)] = 0;
-  for (uint32_t ci : touched_) false_count_[ci] = 0;
+  undo_to(0, 0);
+  return ok;
+}
+
+bool UnitPropagator::set_base(const std::set<int>& base) {
+  undo_to(0, 0);
+  bool ok = true;
+  for (int l : base) ok = ok && assign(l);
+  for (int l : units_) ok = ok && assign(l);
+  ok = ok && propagate(0);
+  base_closure_ = trail_;
+  std::sort(base_closure_.begin(), base_closure_.end());
+  if (!ok) undo_to(0, 0);
+  return ok;
+}
+
+bool UnitPropagator::extend(int l, std::vector<int>& extra) {
+  const size_t trail_mark = trail_.size(), count_mark = counted_.size();
+  const bool ok = assign(l) && propagate(trail_mark);
+  extra.assign(trail_.begin() + static_cast<long>(trail_mark), trail_.end());
+  std::sort(extra.begin(), extra.end());
+  undo_to(trail_mark, count_mark);
   return ok;
 }

@@ -1,6 +1,7 @@
 #include "tags/cleaning.h"
 
 #include <iostream>
+#include <map>
 #include <vector>
 
 #include "driver/options.h"
@@ -117,12 +118,23 @@ void clean_tags(lit2tags_t& table, const std::set<int>& todel) {
 }
 
 void create_init_atoms() {
+  // The literals that have {t} as a tag, by t, in ascending order.
+  std::map<int, std::vector<int>> tagged_by;
+  for (const auto& [x, ts] : tags)
+    for (const std::set<int>& t : ts)
+      if (t.size() == 1) tagged_by[*t.begin()].push_back(x);
   for (int t : all_tags) {
-    std::set<int> s;
-    implies_with_init_and_known(t, s);
+    auto with_tag = tagged_by.find(t);
+    const std::vector<int>* candidates = with_tag == tagged_by.end() ? nullptr : &with_tag->second;
     const std::set<int> single{t};
-    for (int x : s)
-      if (tags[x].count(single)) init_atoms.insert(tagged_t0c(x, single));
+    size_t next = 0;
+    // Both walks ascend: a literal of the closure is tagged when it is next
+    // among the candidates.
+    for_each_implied_with_known(t, [&](int x) {
+      if (!candidates) return;
+      while (next < candidates->size() && (*candidates)[next] < x) ++next;
+      if (next < candidates->size() && (*candidates)[next] == x) init_atoms.insert(tagged_t0c(x, single));
+    });
   }
   for (int l : true_literals) {
     init_atoms.insert(k(l));

@@ -1,6 +1,8 @@
 #include "tags/relevance.h"
 
+#include <algorithm>
 #include <iostream>
+#include <string>
 #include <map>
 #include <memory>
 
@@ -54,6 +56,23 @@ const Set& lookup(const std::vector<Set>& pos, const std::vector<Set>& neg, int 
 std::set<int> as_set(const LitSet& s) { return s.to_set(); }
 const std::set<int>& as_set(const std::set<int>& s) { return s; }
 
+// The closure of true_literals, kept as the base of the known closures.
+std::unique_ptr<UnitPropagator> known_propagator;
+bool known_base_ok = false;
+std::string known_base_text;          // the trace text of the base closure
+std::vector<size_t> known_base_offset;  // where the text of each base literal starts
+
+void append_lit_text(std::string& out, int x) {
+  out += atoms[atom_of(x)];
+  out += '(';
+  out += std::to_string(x);
+  out += ") ";
+}
+
+void print_implies_head(int l) {
+  std::cout << "IMPLIES_WITH_INIT: From lit " << atoms[atom_of(l)] << "(" << l << ") obtaing the following lits:";
+}
+
 bool is_observable_literal(int j) { return atoms_observable.count(static_cast<int>(atom_of(j))) != 0; }
 
 // rel(x) gets every literal of `from` (negated with `negate`), the inverse
@@ -64,12 +83,16 @@ bool union_into(int x, const LitSet& from, bool negate) {
   return to.add_all(from, negate, [x](int y) { slot(rev_relevant, rev_relevant_n, y).insert(x); });
 }
 
+// The initial clauses, copied on first use and never rebuilt.
+void ensure_init_clauses() {
+  if (init_clauses_ready) return;
+  init_clauses_ready = true;
+  init_clauses.insert(disj.begin(), disj.end());
+  init_propagator = std::make_unique<UnitPropagator>(init_clauses);
+}
+
 void implies_with_init_gen(int l, std::set<int>& s, std::map<int, std::set<int>>& cache) {
-  if (!init_clauses_ready) {
-    init_clauses_ready = true;
-    init_clauses.insert(disj.begin(), disj.end());
-    init_propagator = std::make_unique<UnitPropagator>(init_clauses);
-  }
+  ensure_init_clauses();
   auto hit = cache.find(l);
   if (hit != cache.end()) {
     s = hit->second;
@@ -85,9 +108,10 @@ void implies_with_init_gen(int l, std::set<int>& s, std::map<int, std::set<int>>
     unit_res(init_clauses, rest, s);
   }
   cache.emplace(l, s);
-  std::cout << "IMPLIES_WITH_INIT: From lit " << atoms[atom_of(l)] << "(" << l << ") obtaing the following lits:";
-  for (int x : s) std::cout << atoms[atom_of(x)] << "(" << x << ") ";
-  std::cout << "\n";
+  print_implies_head(l);
+  std::string text;
+  for (int x : s) append_lit_text(text, x);
+  std::cout << text << "\n";
 }
 
 }  // namespace
@@ -240,6 +264,50 @@ void implies_with_init_and_known(int l, std::set<int>& s) {
   implies_with_init_gen(l, s, implies_known_cache);
 }
 
+void for_each_implied_with_known(int l, const std::function<void(int)>& f) {
+  ensure_init_clauses();
+  if (!known_propagator) {
+    known_propagator = std::make_unique<UnitPropagator>(init_clauses);
+    known_base_ok = known_propagator->set_base(true_literals);
+    if (known_base_ok)
+      for (int x : known_propagator->base_closure()) {
+        known_base_offset.push_back(known_base_text.size());
+        append_lit_text(known_base_text, x);
+      }
+    known_base_offset.push_back(known_base_text.size());
+  }
+  std::vector<int> extra;
+  if (!known_base_ok || !known_propagator->extend(l, extra)) {
+    // A contradiction: the partial result is unit resolution's own.
+    std::set<int> s;
+    implies_with_init_and_known(l, s);
+    for (int x : s) f(x);
+    return;
+  }
+  const std::vector<int>& base = known_propagator->base_closure();
+  print_implies_head(l);
+  size_t from = 0;
+  std::string text;
+  for (int x : extra) {
+    const size_t upto = static_cast<size_t>(std::lower_bound(base.begin(), base.end(), x) - base.begin());
+    std::cout.write(known_base_text.data() + known_base_offset[from],
+                    static_cast<std::streamsize>(known_base_offset[upto] - known_base_offset[from]));
+    text.clear();
+    append_lit_text(text, x);
+    std::cout << text;
+    from = upto;
+  }
+  std::cout.write(known_base_text.data() + known_base_offset[from],
+                  static_cast<std::streamsize>(known_base_offset[base.size()] - known_base_offset[from]));
+  std::cout << "\n";
+  size_t i = 0;
+  for (int x : extra) {
+    for (; i < base.size() && base[i] < x; ++i) f(base[i]);
+    f(x);
+  }
+  for (; i < base.size(); ++i) f(base[i]);
+}
+
 template <class Table>
 void print_relevant(const Table& table, const char* prefix, const char* title) {
   std::cout << "====== Relevant result: " << title << "\n";
@@ -262,6 +330,10 @@ void reset_relevance() {
   init_clauses.clear();
   init_clauses_ready = false;
   init_propagator.reset();
+  known_propagator.reset();
+  known_base_ok = false;
+  known_base_text.clear();
+  known_base_offset.clear();
   implies_cache.clear();
   implies_known_cache.clear();
   star_cache.clear();

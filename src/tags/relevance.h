@@ -1,6 +1,7 @@
 // Relevance between literals: which literals can influence which others
 // through conditional effects, and towards observable literals.
 #pragma once
+#include <functional>
 #include <set>
 #include <vector>
 
@@ -39,6 +40,12 @@ bool relevant_to(int t, int x);
 void implies_with_init(int l, std::set<int>& s);
 // s becomes the literals known initially plus l, closed the same way.
 void implies_with_init_and_known(int l, std::set<int>& s);
+
+// Calls f on every literal of implies_with_init_and_known(l) in ascending
+// order, printing the same trace, without building the set: the literals
+// known initially can run to the hundred thousands, and the only caller asks
+// for every literal once.
+void for_each_implied_with_known(int l, const std::function<void(int)>& f);
 
 template <class Table>
 void print_relevant(const Table& table, const char* prefix, const char* title);

@@ -2,6 +2,7 @@
 // satisfiable closures and reports the contradictions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "logic/clauses.h"
@@ -40,6 +41,29 @@ TEST(UnitPropagation, AgreesWithUnitResolution) {
       if (!tautology) cs.insert(c);
     }
     UnitPropagator up(cs);
+    // A base of one random literal (and an atom of no clause), extended by
+    // every literal: the same as closing the base with the literal.
+    const std::set<int> base = {(1 + static_cast<int>(gen() % n)) * (gen() % 2 ? 1 : -1), n + 5};
+    UnitPropagator from_base(cs);
+    std::set<int> base_closed = base;
+    const bool base_ok = up.close(base_closed);
+    ASSERT_EQ(from_base.set_base(base), base_ok);
+    if (base_ok) {
+      ASSERT_EQ(std::set<int>(from_base.base_closure().begin(), from_base.base_closure().end()), base_closed);
+      for (int l = -n; l <= n; ++l) {
+        if (l == 0) continue;
+        std::set<int> whole = base;
+        whole.insert(l);
+        const bool ok = up.close(whole);
+        std::vector<int> extra;
+        ASSERT_EQ(from_base.extend(l, extra), ok) << "round " << round << " literal " << l;
+        if (!ok) continue;
+        std::set<int> joined = base_closed;
+        joined.insert(extra.begin(), extra.end());
+        ASSERT_EQ(joined, whole);
+        ASSERT_TRUE(std::is_sorted(extra.begin(), extra.end()));
+      }
+    }
     for (int l = -n; l <= n; ++l) {
       if (l == 0) continue;
       std::set<int> fast = {l}, slow = {l};
