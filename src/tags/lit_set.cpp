@@ -26,6 +26,13 @@ bool LitSet::insert(int l) {
   return true;
 }
 
+void LitSet::assign_sorted(std::vector<int>&& sorted) {
+  bits_.clear();
+  sparse_ = std::move(sorted);
+  size_ = sparse_.size();
+  if (sparse_.size() > std::max<size_t>(64, 2 * words_)) make_dense();
+}
+
 void LitSet::make_dense() {
   bits_.assign(words_, 0);
   for (int l : sparse_) {

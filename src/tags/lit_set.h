@@ -24,6 +24,8 @@ class LitSet {
 
   // True when l was not in the set.
   bool insert(int l);
+  // Makes the set hold exactly `sorted` (ascending, without repetitions).
+  void assign_sorted(std::vector<int>&& sorted);
 
   // Adds every literal of `from` (or its negation, with `negate`), calling
   // added(l) for each new one. `from` must not be this set.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <iostream>
 #include <string>
+#include <climits>
+#include <cstdint>
 #include <map>
 #include <memory>
 
@@ -16,11 +18,8 @@
 
 namespace t0c {
 
-std::vector<LitSet> relevant, relevant_n;
-std::vector<LitSet> rev_relevant, rev_relevant_n;
 std::vector<std::set<int>> relevant_obs, relevant_n_obs;
 bool relevance_computed = false;
-int relevance_passes = 0;
 
 namespace {
 
@@ -53,8 +52,6 @@ const Set& lookup(const std::vector<Set>& pos, const std::vector<Set>& neg, int 
   return a < table.size() ? table[a] : none;
 }
 
-std::set<int> as_set(const LitSet& s) { return s.to_set(); }
-const std::set<int>& as_set(const std::set<int>& s) { return s; }
 
 // The closure of true_literals, kept as the base of the known closures.
 std::unique_ptr<UnitPropagator> known_propagator;
@@ -75,12 +72,126 @@ void print_implies_head(int l) {
 
 bool is_observable_literal(int j) { return atoms_observable.count(static_cast<int>(atom_of(j))) != 0; }
 
-// rel(x) gets every literal of `from` (negated with `negate`), the inverse
-// sets follow. The same as set_relevant(x, y) for every y, in any order.
-bool union_into(int x, const LitSet& from, bool negate) {
-  LitSet& to = slot(relevant, relevant_n, x);
-  if (&to == &from) return false;
-  return to.add_all(from, negate, [x](int y) { slot(rev_relevant, rev_relevant_n, y).insert(x); });
+// The relation is kept per strongly connected component of the graph of
+// literals with an edge c -> e and -c -> -e for every condition c and effect
+// e of a conditional effect: every literal of a component is relevant to the
+// same literals. Literal l is node 2(|l| - 1), plus 1 when negative.
+unsigned closure_atoms = 0;
+std::vector<uint32_t> component_of;     // by node
+std::vector<LitSet> reach_forward;      // by component: rel of its literals
+std::vector<LitSet> reach_backward;     // by component: literals relevant to them
+
+inline size_t node_of(int l) { return l > 0 ? 2 * static_cast<size_t>(l - 1) : 2 * static_cast<size_t>(-l - 1) + 1; }
+inline int literal_of(size_t v) { return (v & 1) ? -static_cast<int>(v / 2 + 1) : static_cast<int>(v / 2 + 1); }
+
+struct Graph {
+  std::vector<uint32_t> start;  // by node, into `to`; one past the last node at the end
+  std::vector<uint32_t> to;
+};
+
+Graph make_graph(size_t nodes, std::vector<std::pair<uint32_t, uint32_t>>& edges) {
+  std::sort(edges.begin(), edges.end());
+  edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+  Graph g;
+  g.start.assign(nodes + 1, 0);
+  for (const auto& [u, v] : edges) ++g.start[u + 1];
+  for (size_t v = 0; v < nodes; ++v) g.start[v + 1] += g.start[v];
+  g.to.reserve(edges.size());
+  for (const auto& [u, v] : edges) g.to.push_back(v);
+  return g;
+}
+
+// Tarjan's algorithm without recursion; components are numbered in the
+// order they complete, so every edge leads to a component numbered no
+// higher than its source's.
+uint32_t find_components(const Graph& g, std::vector<uint32_t>& component) {
+  const size_t n = g.start.size() - 1;
+  const uint32_t none = UINT32_MAX;
+  std::vector<uint32_t> index(n, none), low(n, 0);
+  std::vector<char> on_stack(n, 0);
+  std::vector<uint32_t> stack;
+  std::vector<std::pair<uint32_t, uint32_t>> calls;  // node, next edge
+  component.assign(n, none);
+  uint32_t counter = 0, components = 0;
+  for (uint32_t root = 0; root < n; ++root) {
+    if (index[root] != none) continue;
+    calls.emplace_back(root, g.start[root]);
+    index[root] = low[root] = counter++;
+    stack.push_back(root);
+    on_stack[root] = 1;
+    while (!calls.empty()) {
+      auto& [v, next] = calls.back();
+      if (next < g.start[v + 1]) {
+        const uint32_t w = g.to[next++];
+        if (index[w] == none) {
+          index[w] = low[w] = counter++;
+          stack.push_back(w);
+          on_stack[w] = 1;
+          calls.emplace_back(w, g.start[w]);
+        } else if (on_stack[w]) {
+          low[v] = std::min(low[v], index[w]);
+        }
+        continue;
+      }
+      const uint32_t done = v;
+      calls.pop_back();
+      if (low[done] == index[done]) {
+        uint32_t w;
+        do {
+          w = stack.back();
+          stack.pop_back();
+          on_stack[w] = 0;
+          component[w] = components;
+        } while (w != done);
+        ++components;
+      }
+      if (!calls.empty()) low[calls.back().first] = std::min(low[calls.back().first], low[done]);
+    }
+  }
+  return components;
+}
+
+// What the literals of each component reach over one edge or more, taking
+// the components in `order` (every component after those it reaches).
+void reach_sets(const Graph& g, const std::vector<std::vector<uint32_t>>& members,
+                const std::vector<char>& cyclic, const std::vector<uint32_t>& order, std::vector<LitSet>& reach) {
+  const uint32_t none = UINT32_MAX;
+  std::vector<uint32_t> seen(members.size(), none);
+  std::vector<int> lits;
+  for (uint32_t s : order) {
+    lits.clear();
+    if (cyclic[s])
+      for (uint32_t v : members[s]) lits.push_back(literal_of(v));
+    for (uint32_t u : members[s])
+      for (uint32_t e = g.start[u]; e < g.start[u + 1]; ++e) {
+        const uint32_t v = g.to[e];
+        const uint32_t t = component_of[v];
+        if (t == s) continue;
+        lits.push_back(literal_of(v));
+        if (seen[t] == s) continue;
+        seen[t] = s;
+        reach[t].for_each([&](int x) {
+          lits.push_back(x);
+          return true;
+        });
+      }
+    std::sort(lits.begin(), lits.end());
+    lits.erase(std::unique(lits.begin(), lits.end()), lits.end());
+    reach[s].assign_sorted(std::vector<int>(lits));
+  }
+}
+
+// The trace of one table: prefix "-" for the sets of negative literals.
+template <class Lookup>
+void print_relevant(const char* prefix, const char* title, Lookup lookup) {
+  std::cout << "====== Relevant result: " << title << "\n";
+  const int sign = prefix[0] == '-' ? -1 : 1;
+  for (unsigned i = 1; i <= natoms; ++i) {
+    std::cout << prefix << atoms[i] << ": ";
+    for (int x : lookup(sign * static_cast<int>(i))) std::cout << (x < 0 ? "-" : "") << atoms[atom_of(x)] << " ";
+    std::cout << "\n";
+  }
+  std::cout << "====== End of relevant result\n";
 }
 
 // The initial clauses, copied on first use and never rebuilt.
@@ -116,59 +227,69 @@ void implies_with_init_gen(int l, std::set<int>& s, std::map<int, std::set<int>>
 
 }  // namespace
 
-const LitSet& rel(int l) { return lookup(relevant, relevant_n, l, kNoLits); }
-const LitSet& rev_rel(int l) { return lookup(rev_relevant, rev_relevant_n, l, kNoLits); }
-const std::set<int>& rel_obs(int l) { return lookup(relevant_obs, relevant_n_obs, l, kNoLiterals); }
-
-bool set_relevant(int l1, int l2) {
-  const bool a = slot(relevant, relevant_n, l1).insert(l2);
-  const bool b = slot(rev_relevant, rev_relevant_n, l2).insert(l1);
-  return a || b;
+const LitSet& rel(int l) {
+  const size_t a = atom_of(l);
+  if (a == 0 || a > closure_atoms) return kNoLits;
+  return reach_forward[component_of[node_of(l)]];
 }
+const LitSet& rev_rel(int l) {
+  const size_t a = atom_of(l);
+  if (a == 0 || a > closure_atoms) return kNoLits;
+  return reach_backward[component_of[node_of(l)]];
+}
+const std::set<int>& rel_obs(int l) { return lookup(relevant_obs, relevant_n_obs, l, kNoLiterals); }
 
 void calc_relevant() {
   registerEntry("calc_relevant()");
   relevance_computed = true;
+  closure_atoms = natoms;
   LitSet::set_universe(natoms);
-  for (auto* t : {&relevant, &relevant_n, &rev_relevant, &rev_relevant_n}) t->assign(natoms + 1, LitSet());
+  const size_t nodes = 2 * static_cast<size_t>(natoms);
 
+  std::vector<char> self(nodes, 0);  // every literal is relevant to itself
   for (int a : all_atoms) {
-    set_relevant(a, a);
-    set_relevant(-a, -a);
+    KOVRIN_CHECK(a >= 1 && static_cast<unsigned>(a) <= natoms);
+    self[node_of(a)] = self[node_of(-a)] = 1;
   }
+  std::vector<std::pair<uint32_t, uint32_t>> edges, back;
   for (size_t i = 1; i < actions.size(); ++i)
     for (const When& w : actions[i].conds)
       for (int c : w.prec)
-        for (int e : w.eff) set_relevant(c, e);
-
+        for (int e : w.eff) {
+          KOVRIN_CHECK(atom_of(c) <= natoms && atom_of(e) <= natoms);
+          for (int sign : {1, -1}) {
+            const uint32_t u = static_cast<uint32_t>(node_of(sign * c)), v = static_cast<uint32_t>(node_of(sign * e));
+            edges.emplace_back(u, v);
+            back.emplace_back(v, u);
+          }
+        }
   std::cout << "starting iterations...\n";
-  // Each pass applies transitivity and the negation rules in place, so later
-  // steps of a pass already see what earlier ones added. The step of an atom
-  // i reads rel(i) and rev(i), which it never changes.
-  auto transitivity = [](std::vector<LitSet>& rev, std::vector<LitSet>& rel_table) {
-    bool changed = false;
-    for (unsigned i = 1; i <= natoms; ++i) {
-      const LitSet& targets = rel_table[i];
-      rev[i].for_each([&](int x) {
-        changed |= union_into(x, targets, false);
-        return true;
-      });
-    }
-    return changed;
-  };
-  for (int pass = 1;; ++pass) {
-    bool changed = transitivity(rev_relevant, relevant);
-    changed |= transitivity(rev_relevant_n, relevant_n);
-    for (unsigned i = 1; i <= natoms; ++i) changed |= union_into(-static_cast<int>(i), relevant[i], true);
-    for (unsigned i = 1; i <= natoms; ++i) changed |= union_into(static_cast<int>(i), relevant_n[i], true);
-    relevance_passes = pass;
-    if (pass % 20 == 0) std::cout << "iteration: " << pass << "\n";
-    if (!changed) break;
-  }
+  // The passes of set_relevant over atoms in order are Warshall's algorithm
+  // (every literal a pivot once per pass) followed by closing under
+  // negation, so the second pass already yields the transitive closure of
+  // the edges and their negations, and a third finds nothing new: the pass
+  // counter never reaches 20 and the closure can be computed directly.
+  const Graph forward = make_graph(nodes, edges);
+  const Graph backward = make_graph(nodes, back);
+  const uint32_t count = find_components(forward, component_of);
+  std::vector<std::vector<uint32_t>> members(count);
+  for (uint32_t v = 0; v < nodes; ++v) members[component_of[v]].push_back(v);
+  std::vector<char> cyclic(count, 0);
+  for (uint32_t s = 0; s < count; ++s) cyclic[s] = members[s].size() > 1 || self[members[s][0]];
+  for (uint32_t v = 0; v < nodes; ++v)
+    for (uint32_t e = forward.start[v]; e < forward.start[v + 1]; ++e)
+      if (forward.to[e] == v) cyclic[component_of[v]] = 1;
+  std::vector<uint32_t> order(count);
+  for (uint32_t s = 0; s < count; ++s) order[s] = s;
+  reach_forward.assign(count, LitSet());
+  reach_sets(forward, members, cyclic, order, reach_forward);
+  std::reverse(order.begin(), order.end());
+  reach_backward.assign(count, LitSet());
+  reach_sets(backward, members, cyclic, order, reach_backward);
 
   if (verbose > 9) {
-    print_relevant(relevant, "", "relevant");
-    print_relevant(relevant_n, "-", "relevant");
+    print_relevant("", "relevant", [](int l) { return rel(l).to_set(); });
+    print_relevant("-", "relevant", [](int l) { return rel(l).to_set(); });
   }
   registerExit();
 }
@@ -228,8 +349,8 @@ void calc_relevant_obs() {
   }
 
   if (verbose > 9) {
-    print_relevant(relevant_obs, "", "relevant obs");
-    print_relevant(relevant_n_obs, "-", "relevant obs");
+    print_relevant("", "relevant obs", [](int l) { return rel_obs(l); });
+    print_relevant("-", "relevant obs", [](int l) { return rel_obs(l); });
   }
   registerExit();
 }
@@ -308,22 +429,11 @@ void for_each_implied_with_known(int l, const std::function<void(int)>& f) {
   for (; i < base.size(); ++i) f(base[i]);
 }
 
-template <class Table>
-void print_relevant(const Table& table, const char* prefix, const char* title) {
-  std::cout << "====== Relevant result: " << title << "\n";
-  for (unsigned i = 1; i <= natoms; ++i) {
-    std::cout << prefix << atoms[i] << ": ";
-    if (i < table.size())
-      for (int x : as_set(table[i])) std::cout << (x < 0 ? "-" : "") << atoms[atom_of(x)] << " ";
-    std::cout << "\n";
-  }
-  std::cout << "====== End of relevant result\n";
-}
-template void print_relevant(const std::vector<LitSet>&, const char*, const char*);
-template void print_relevant(const std::vector<std::set<int>>&, const char*, const char*);
-
 void reset_relevance() {
-  for (auto* t : {&relevant, &relevant_n, &rev_relevant, &rev_relevant_n}) t->clear();
+  closure_atoms = 0;
+  component_of.clear();
+  reach_forward.clear();
+  reach_backward.clear();
   relevant_obs.clear();
   relevant_n_obs.clear();
   relevance_computed = false;

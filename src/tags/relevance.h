@@ -9,19 +9,14 @@
 
 namespace t0c {
 
-// Indexed by atom; the positive tables hold the sets of a, the negative
-// ones those of -a.
-extern std::vector<LitSet> relevant, relevant_n;          // literals a (-a) is relevant to
-extern std::vector<LitSet> rev_relevant, rev_relevant_n;  // literals relevant to a (-a)
-extern std::vector<std::set<int>> relevant_obs, relevant_n_obs;  // obs-relevant literals
+// Obs-relevance, indexed by atom: the positive table holds the sets of a,
+// the negative one those of -a.
+extern std::vector<std::set<int>> relevant_obs, relevant_n_obs;
 
-// Whether the tables above were computed in this run. Without them every
-// relevance question answers "relevant", which only adds tagged atoms.
+// Whether relevance was computed in this run. Without it every relevance
+// question answers "relevant", which only adds tagged atoms.
 extern bool relevance_computed;
-// Passes the last relevance fixpoint took.
-extern int relevance_passes;
 
-bool set_relevant(int l1, int l2);
 void calc_relevant();
 void calc_relevant_obs();
 void calc_single_clause(const std::set<int>& d);
@@ -46,9 +41,6 @@ void implies_with_init_and_known(int l, std::set<int>& s);
 // known initially can run to the hundred thousands, and the only caller asks
 // for every literal once.
 void for_each_implied_with_known(int l, const std::function<void(int)>& f);
-
-template <class Table>
-void print_relevant(const Table& table, const char* prefix, const char* title);
 
 // Empties the tables and caches (for tests that run several problems).
 void reset_relevance();
