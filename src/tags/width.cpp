@@ -1,6 +1,8 @@
 // The width check of the initial situation (option -cw).
 #include <algorithm>
 #include <iostream>
+#include <map>
+#include <vector>
 
 #include "driver/options.h"
 #include "driver/timing.h"
@@ -13,12 +15,6 @@ namespace t0c {
 namespace {
 
 bool complementary_pair(const clause& c) { return c.size() == 2 && *c.begin() == -*c.rbegin(); }
-
-bool some_clause_within(const clauses& cs, const clause& c) {
-  for (const clause& d : cs)
-    if (d.size() <= c.size() && std::includes(c.begin(), c.end(), d.begin(), d.end())) return true;
-  return false;
-}
 
 bool shares_literal(const std::set<int>& a, const clause& b) {
   for (int x : b)
@@ -96,24 +92,61 @@ void calc_new_width() {
   for (int a : unknown) cs.insert(clause{a, -a});
   disj.assign(cs.begin(), cs.end());
 
-  for (auto d1 = cs.begin(); d1 != cs.end(); ++d1) {
+  // Clauses by position, the positions holding each literal, and the
+  // clauses by their smallest literal (any clause inside a resolvent has its
+  // smallest literal in it).
+  const std::vector<const clause*> by_position = [&] {
+    std::vector<const clause*> v;
+    for (const clause& d : cs) v.push_back(&d);
+    return v;
+  }();
+  std::map<int, std::vector<size_t>> holding, by_first;
+  for (size_t i = 0; i < by_position.size(); ++i) {
+    for (int x : *by_position[i]) holding[x].push_back(i);
+    if (!by_position[i]->empty()) by_first[*by_position[i]->begin()].push_back(i);
+  }
+  auto some_clause_within = [&](const clause& r) {
+    for (int x : r) {
+      auto it = by_first.find(x);
+      if (it == by_first.end()) continue;
+      for (size_t j : it->second) {
+        const clause& d = *by_position[j];
+        if (d.size() <= r.size() && std::includes(r.begin(), r.end(), d.begin(), d.end())) return true;
+      }
+    }
+    return false;
+  };
+  std::vector<size_t> partners;
+  for (size_t i = 0; i < by_position.size(); ++i) {
+    const clause& d1 = *by_position[i];
     if (verbose > 14) {
       std::cout << "Clause: ";
-      pset(*d1);
+      pset(d1);
     }
-    if (complementary_pair(*d1)) continue;
-    for (auto d2 = std::next(d1); d2 != cs.end(); ++d2) {
-      if (complementary_pair(*d2)) continue;
-      for (int l1 : *d1) {
-        if (!d2->count(-l1)) continue;
-        clause resolvent = *d1;
-        resolvent.insert(d2->begin(), d2->end());
+    if (complementary_pair(d1)) continue;
+    // The later clauses that resolve with d1, in order.
+    partners.clear();
+    for (int l1 : d1) {
+      auto it = holding.find(-l1);
+      if (it == holding.end()) continue;
+      for (auto j = std::upper_bound(it->second.begin(), it->second.end(), i); j != it->second.end(); ++j)
+        partners.push_back(*j);
+    }
+    std::sort(partners.begin(), partners.end());
+    partners.erase(std::unique(partners.begin(), partners.end()), partners.end());
+    for (size_t j : partners) {
+      const clause& d2 = *by_position[j];
+      if (complementary_pair(d2)) continue;
+      for (int l1 : d1) {
+        if (!d2.count(-l1)) continue;
+        clause resolvent = d1;
+        resolvent.insert(d2.begin(), d2.end());
         resolvent.erase(l1);
         resolvent.erase(-l1);
-        if (some_clause_within(cs, resolvent)) continue;
+        if (some_clause_within(resolvent)) continue;
         std::cout << "ERROR: Initial situation not in Prime Implicate form. Offending:\n";
-        pset(*d1);
-        pset(*d2);
+        pset(d1);
+        pset(d2);
         exit_run(1);
       }
     }
