@@ -130,13 +130,13 @@ void do_kovrin() {
 
   if (use_t0c) {
     if (use_contingent) unsupported("contingent problems under -t0 are not supported yet");
+    if (use_assumptions_on_tags) unsupported("option -ass (assumptions on tags) is not supported yet");
     t0c::calc_tags();
     if (only_check_new_width) exit_run(0);
     add_assert_lit(k);
     generate_katoms = 1;
     make_k_0("k", k_base, true, true);
     t0c::make_k_t0c();
-    if (use_assumptions_on_tags) unsupported("option -ass (assumptions on tags) is not supported yet");
   } else {
     add_assert_lit(k);
     make_k_0("k", k_base, true, true);

@@ -63,14 +63,15 @@ struct Case {
   bool expect_plan;  // width 1 with a conformant plan: the search must find one
 };
 
-void solve_and_simulate(const Case& c, size_t max_states) {
+// With options beyond -t0 a plan is not required, but one found must hold.
+void solve_and_simulate(const Case& c, size_t max_states, const std::vector<std::string>& options = {"-t0"}) {
   const std::string d = c.in_fixtures ? fixture(c.domain) : benchmark(c.domain);
   const std::string p = c.in_fixtures ? fixture(c.problem) : benchmark(c.problem);
   SCOPED_TRACE(p);
-  Translated t = translate(d, p, {"-t0"});
+  Translated t = translate(d, p, options);
   ASSERT_TRUE(t.classical && t.original);
   SearchResult search = bfs_search(*t.classical, max_states);
-  if (c.expect_plan) {
+  if (c.expect_plan && options.size() == 1) {
     ASSERT_EQ(search.status, SearchStatus::Solved);
   }
   if (search.status != SearchStatus::Solved) return;
@@ -114,6 +115,9 @@ TEST(SoundPlans, BenchmarksSolvedAndSimulated) {
       {"conformant-pb/look-and-grab/d2-1-1.pddl", "conformant-pb/look-and-grab/p2-1-1.pddl", false, true},
   };
   for (const Case& c : cases) solve_and_simulate(c, 300000);
+  // Full propagation, the cancellation of every tag, merges for every literal.
+  for (const char* option : {"-fp", "-sc", "-mog"})
+    for (const Case& c : cases) solve_and_simulate(c, 300000, {"-t0", option});
 }
 
 }  // namespace
