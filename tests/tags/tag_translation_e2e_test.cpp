@@ -185,6 +185,24 @@ TEST(TagTranslation, InitialStateRegimeTagsByModels) {
   EXPECT_TRUE(r.files.empty());
 }
 
+// Atoms A 3, B 4, C 5, D 6, G 7; models in set order {-6, -5, -4, 3} (a),
+// then b, c, d. Tags of four literals are named by number, first named
+// first: g gets all four, through the effect of make-g, in model order.
+TEST(TagTranslation, LongTagsAreNumbered) {
+  KovrinRun r = run_fixture("four-models", {"-t0", "-s0", "-sn"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  for (const char* line : {"21 = k_G__tag_1", "22 = k_G__tag_2", "23 = k_G__tag_3", "24 = k_G__tag_4",
+                           "Trying to merge: G(7)/(D(-6), C(-5), B(-4), A(3), ) with var = 21",
+                           "Merging with (0) = (21,22,23,24,)"})
+    EXPECT_TRUE(has_line(r.out, line)) << line;
+  const std::string& d = r.files["new-d.pddl"];
+  EXPECT_EQ(d.substr(0, d.find("  (:predicates")),
+            "(define (domain FOUR-MODELS)\n  ;;;; Meaning of tag_*\n  ; tag_1 =   -D  -C  -B  A\n"
+            "  ; tag_2 =   -D  -C  -A  B\n  ; tag_3 =   -D  -B  -A  C\n  ; tag_4 =   -C  -B  -A  D\n\n");
+  EXPECT_NE(d.find("(when  (and (k_G__tag_1) (k_G__tag_2) (k_G__tag_3) (k_G__tag_4) )\n        (k_G) )"),
+            std::string::npos);
+}
+
 TEST(TagTranslation, MissingEnumeratorWarnsAndContinues) {
   const char* old = std::getenv("TRANSLATOR_HOME");
   const std::string saved = old ? old : "";
