@@ -4,7 +4,8 @@
 # (exit 3), time-outs and the other non-zero exits grouped by cause.
 #
 # usage: tests/corpus/run_corpus.sh [-b BINARY] [-t SECONDS] [-n MAX_PAIRS] [-j JOBS] [FAMILY ...]
-#   FAMILY is a quoted option list, e.g. "" (defaults) or "-t0 -cod".
+#   FAMILY is a quoted option list, e.g. "" (defaults) or "-t0 -cod"; put "--"
+#   before families that begin with "-".
 #   Without -b a sanitizer build (ASan + UBSan) is made in build-asan.
 set -uo pipefail
 here=$(cd "$(dirname "$0")/../.." && pwd)
