@@ -6,6 +6,8 @@ class Act;
 
 // Atoms that some observation senses; empty for conformant problems.
 extern std::set<int> atoms_observable;
+// Fills atoms_observable from the effects of the ground observations.
+void prepare_observables_init();
 
 namespace t0c_cont {
 // Folds precondition and unconditional effects into conditional effects on

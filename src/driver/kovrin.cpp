@@ -7,6 +7,7 @@
 #include <iostream>
 #include <new>
 
+#include "contingent/t0c_cont.h"
 #include "driver/options.h"
 #include "driver/timing.h"
 #include "grounding/reachability.h"
@@ -129,10 +130,11 @@ void do_kovrin() {
   }
 
   if (use_t0c) {
-    if (use_contingent) unsupported("contingent problems under -t0 are not supported yet");
-    if (use_assumptions_on_tags) unsupported("option -ass (assumptions on tags) is not supported yet");
+    if (use_contingent && use_obs_variables) prepare_observables_init();
     t0c::calc_tags();
     if (only_check_new_width) exit_run(0);
+    if (use_contingent) unsupported("contingent problems under -t0 are not supported yet");
+    if (use_assumptions_on_tags) unsupported("option -ass (assumptions on tags) is not supported yet");
     add_assert_lit(k);
     generate_katoms = 1;
     make_k_0("k", k_base, true, true);

@@ -143,6 +143,20 @@ TEST(TagTranslation, WidthCheck) {
   }
 }
 
+// p is observed and unknown: the clause {p, -p} bears on the precondition p
+// through its observation, so the width check runs on a sensing problem
+// too; the no-relevance regime refuses one.
+TEST(TagTranslation, SensingProblemWidthAndNoRelevance) {
+  const std::string d = fixture("driver/observe-d.pddl"), p = fixture("driver/observe-p.pddl");
+  KovrinRun width = run_kovrin({"-t0", "-cw", d, p});
+  EXPECT_EQ(width.status, 0) << width.err;
+  EXPECT_TRUE(has_line(width.out, "Max-width 1")) << width.out;
+  KovrinRun nr = run_kovrin({"-t0", "-nr", d, p});
+  EXPECT_EQ(nr.status, 1);
+  EXPECT_TRUE(has_line(nr.out, "Don't use -nr option"));
+  EXPECT_TRUE(nr.files.empty());
+}
+
 // Without relevance every literal of an initial disjunction tags itself and
 // tags travel through conditional effects, combined over conditions.
 TEST(TagTranslation, NoRelevanceRegimePropagatesCombinations) {
