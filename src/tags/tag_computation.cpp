@@ -288,9 +288,16 @@ bool consistent(const std::set<int>& s) {
 }
 
 void long_tag_on_rule(const std::string& action, const std::set<int>& t) {
+  // Tags of initial states can hold every unknown atom: show a few.
+  std::set<int> shown;
+  for (int x : t) {
+    if (shown.size() == 6) break;
+    shown.insert(x);
+  }
+  std::string text = set_atoms2str(shown);
+  if (shown.size() < t.size()) text += " ... (" + std::to_string(t.size()) + " literals)";
   std::cout.flush();
-  std::cerr << "kovrin: a conditional effect of action " << action << " has a literal with the tag "
-            << set_atoms2str(t)
+  std::cerr << "kovrin: a conditional effect of action " << action << " has a literal with the tag " << text
             << " of more than one literal, which the tagged translation cannot handle; "
                "use the default tag regime (without -nr or -s0)"
             << std::endl;
