@@ -33,7 +33,7 @@ std::map<int, std::set<int>> implies_cache;
 std::map<int, std::set<int>> implies_known_cache;
 // For a literal l: the union of rel(x) over the closure of l, built the first
 // time l is asked about a literal outside rel(l).
-std::map<int, LitSet> star_cache;
+std::vector<std::unique_ptr<LitSet>> star_cache;  // by literal node
 
 inline size_t atom_of(int l) { return static_cast<size_t>(l < 0 ? -static_cast<long>(l) : l); }
 
@@ -358,15 +358,17 @@ void calc_relevant_obs() {
 bool is_relevant_star(int l, int l2) {
   if (!relevance_computed) return true;
   if (rel(l).count(l2)) return true;
-  auto star = star_cache.find(l);
-  if (star == star_cache.end()) {
+  const size_t key = node_of(l);
+  if (key >= star_cache.size()) star_cache.resize(std::max(key + 1, 2 * static_cast<size_t>(natoms)));
+  std::unique_ptr<LitSet>& star = star_cache[key];
+  if (!star) {
     std::set<int> s;
     implies_with_init(l, s);
     LitSet reach;
     for (int x : s) reach.add_all(rel(x), false, [](int) {});
-    star = star_cache.emplace(l, std::move(reach)).first;
+    star = std::make_unique<LitSet>(std::move(reach));
   }
-  return star->second.count(l2);
+  return star->count(l2);
 }
 
 bool relevant_to(int t, int x) {

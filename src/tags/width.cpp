@@ -24,11 +24,12 @@ bool shares_literal(const std::set<int>& a, const clause& b) {
 
 // The width of l: 0 without clauses, 1 when one of its clauses covers the
 // others, 1000 otherwise.
-int width_of(int l, const clauses& cs) {
+int width_of(int l, const std::vector<const clause*>& cs) {
   const bool debug = verbose > 14;
   if (debug) std::cout << "==> Considering literal " << l << "\n";
   std::vector<const clause*> mine;
-  for (const clause& c : cs) {
+  for (const clause* cp : cs) {
+    const clause& c = *cp;
     bool all = true, some_star = false;
     for (int x : c) {
       const bool star = is_relevant_star(x, l);
@@ -116,6 +117,18 @@ void calc_new_width() {
     }
     return false;
   };
+  // Atoms a with the clause {a, -a}: it lies within every resolvent that
+  // holds both a and -a.
+  std::set<int> pair_atoms;
+  for (const clause* d : by_position)
+    if (complementary_pair(*d)) pair_atoms.insert(*d->rbegin());
+  auto covered_tautology = [&](const clause& d1, const clause& d2, int l1) {
+    const clause& small = d1.size() <= d2.size() ? d1 : d2;
+    const clause& big = d1.size() <= d2.size() ? d2 : d1;
+    for (int y : small)
+      if (y != l1 && y != -l1 && big.count(-y) && pair_atoms.count(y < 0 ? -y : y)) return true;
+    return false;
+  };
   std::vector<size_t> partners;
   for (size_t i = 0; i < by_position.size(); ++i) {
     const clause& d1 = *by_position[i];
@@ -139,6 +152,7 @@ void calc_new_width() {
       if (complementary_pair(d2)) continue;
       for (int l1 : d1) {
         if (!d2.count(-l1)) continue;
+        if (covered_tautology(d1, d2, l1)) continue;
         clause resolvent = d1;
         resolvent.insert(d2.begin(), d2.end());
         resolvent.erase(l1);
@@ -155,7 +169,7 @@ void calc_new_width() {
   precs_and_goals = goal_literals;
   precs_and_goals.insert(precs_literals.begin(), precs_literals.end());
   int max_width = 0;
-  for (int l : precs_and_goals) max_width = std::max(max_width, width_of(l, cs));
+  for (int l : precs_and_goals) max_width = std::max(max_width, width_of(l, by_position));
   std::cout << "Max-width " << max_width << "\n";
   registerExit();
 }
