@@ -1,6 +1,7 @@
 #include "tags/tag_computation.h"
 
 #include <iostream>
+#include <vector>
 
 #include "contingent/t0c_cont.h"
 #include "driver/options.h"
@@ -211,16 +212,25 @@ void do_clause_a(queue_tag_t& q, set_tag_t& waiting, const l_tag_t& item) {
 
 void do_clause_b(queue_tag_t& q, set_tag_t& waiting, const l_tag_t& item) {
   const std::set<int> modified = litModEff(-item.l);
+  std::vector<std::set<int>> fresh;
   for (int x : modified) {
     const int n = -x;
-    std::set<std::set<int>> before = ntags[n];
-    before.insert(emptytag);
-    for (const std::set<int>& s : before) {
-      if (clash(item.tag, s)) continue;  // never consistent
+    // The tags of n as on entry, and the empty tag (the smallest set, so
+    // first); the new unions are added after the walk, in its order.
+    const std::set<std::set<int>>& before = ntags[n];
+    fresh.clear();
+    auto consider = [&](const std::set<int>& s) {
+      if (clash(item.tag, s)) return;  // never consistent
       std::set<int> u = item.tag;
       u.insert(s.begin(), s.end());
-      if (!acceptable_union(u) || before.count(u)) continue;
-      if (ntags[n].insert(u).second) {
+      if (u.empty() || before.count(u) || !acceptable_union(u)) return;
+      fresh.push_back(std::move(u));
+    };
+    if (!before.count(emptytag)) consider(emptytag);
+    for (const std::set<int>& s : before) consider(s);
+    for (std::set<int>& u : fresh) {
+      std::set<std::set<int>>& now = ntags[n];
+      if (now.insert(u).second) {
         check_new_tag(n, u);
         update_q(n, u, q, waiting);
       }
