@@ -123,8 +123,9 @@ void tags_in_merge(int g, std::set<int>& res) {
     it = tags_in_merge_memo.emplace(g, std::move(all)).first;
   }
   std::cout << "For lit " << atoms[atom_of(g)] << "(" << g << ")" << " relevants tags are: ";
-  for (int x : it->second) std::cout << atoms[atom_of(x)] << "(" << x << ") ";
-  std::cout << "\n";
+  std::string text;
+  for (int x : it->second) append_lit_text(text, x);
+  std::cout << text << "\n";
   res = it->second;
 }
 

@@ -27,12 +27,12 @@ class LitSet {
   // Makes the set hold exactly `sorted` (ascending, without repetitions).
   void assign_sorted(std::vector<int>&& sorted);
 
-  // Adds every literal of `from` (or its negation, with `negate`), calling
-  // added(l) for each new one. `from` must not be this set.
+  // Adds every literal of `from`, calling added(l) for each new one. `from`
+  // must not be this set.
   template <class F>
-  bool add_all(const LitSet& from, bool negate, F added) {
+  bool add_all(const LitSet& from, F added) {
     bool changed = false;
-    if (dense() && from.dense() && !negate) {
+    if (dense() && from.dense()) {
       if (bits_.size() < from.bits_.size()) bits_.resize(from.bits_.size(), 0);
       for (size_t w = 0; w < from.bits_.size(); ++w) {
         uint64_t fresh = from.bits_[w] & ~bits_[w];
@@ -49,10 +49,9 @@ class LitSet {
       return changed;
     }
     from.for_each([&](int l) {
-      const int x = negate ? -l : l;
-      if (insert(x)) {
+      if (insert(l)) {
         changed = true;
-        added(x);
+        added(l);
       }
       return true;
     });

@@ -59,12 +59,16 @@ bool known_base_ok = false;
 std::string known_base_text;          // the trace text of the base closure
 std::vector<size_t> known_base_offset;  // where the text of each base literal starts
 
+}  // namespace
+
 void append_lit_text(std::string& out, int x) {
   out += atoms[atom_of(x)];
   out += '(';
   out += std::to_string(x);
   out += ") ";
 }
+
+namespace {
 
 void print_implies_head(int l) {
   std::cout << "IMPLIES_WITH_INIT: From lit " << atoms[atom_of(l)] << "(" << l << ") obtaing the following lits:";
@@ -365,7 +369,7 @@ bool is_relevant_star(int l, int l2) {
     std::set<int> s;
     implies_with_init(l, s);
     LitSet reach;
-    for (int x : s) reach.add_all(rel(x), false, [](int) {});
+    for (int x : s) reach.add_all(rel(x), [](int) {});
     star = std::make_unique<LitSet>(std::move(reach));
   }
   return star->count(l2);

@@ -3,6 +3,7 @@
 #pragma once
 #include <functional>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "tags/lit_set.h"
@@ -41,6 +42,9 @@ void implies_with_init_and_known(int l, std::set<int>& s);
 // known initially can run to the hundred thousands, and the only caller asks
 // for every literal once.
 void for_each_implied_with_known(int l, const std::function<void(int)>& f);
+
+// Appends the trace form of literal x: its atom's name, then "(x) ".
+void append_lit_text(std::string& out, int x);
 
 // Empties the tables and caches (for tests that run several problems).
 void reset_relevance();

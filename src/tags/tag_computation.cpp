@@ -75,8 +75,9 @@ void seed_by_relevance() {
   all_tags.clear();
   for (const clause& d : disjunctions) all_tags.insert(d.begin(), d.end());
   std::cout << "All tags: ";
-  for (int t : all_tags) std::cout << atoms[atom_of(t)] << "(" << t << ") ";
-  std::cout << "\n";
+  std::string text;
+  for (int t : all_tags) append_lit_text(text, t);
+  std::cout << text << "\n";
 
   precs_and_goals = goal_literals;
   precs_and_goals.insert(precs_literals.begin(), precs_literals.end());
