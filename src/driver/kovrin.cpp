@@ -98,6 +98,19 @@ void fold_conditional_effects() {
   }
 }
 
+// The K0, M and M0 copies of a contingent run under -t0, before the K copy.
+void make_contingent_copies() {
+  if (use_contingent_sl_merges) prefix_to_save.push_back("S_");
+  if (use_contingent_k0) create_copy_atoms("k0", k0_base);
+  if (!use_contingent_m) return;
+  add_assert_lit(m);
+  if (use_contingent_m0) create_copy_atoms("m0", m0_base);
+  if (use_contingent_m_rules)
+    make_k_0("m", m_base, false, false);
+  else
+    create_copy_atoms("m", m_base);
+}
+
 }  // namespace
 
 int parseProblem() {
@@ -133,12 +146,22 @@ void do_kovrin() {
     if (use_contingent && use_obs_variables) prepare_observables_init();
     t0c::calc_tags();
     if (only_check_new_width) exit_run(0);
-    if (use_contingent) unsupported("contingent problems under -t0 are not supported yet");
-    if (use_assumptions_on_tags) unsupported("option -ass (assumptions on tags) is not supported yet");
+    if (use_contingent) make_contingent_copies();
     add_assert_lit(k);
     generate_katoms = 1;
-    make_k_0("k", k_base, true, true);
+    make_k_0("k", k_base, true, use_contingent ? use_k_preconds : true);
+    if (use_obs_variables) {
+      prepare_observables_final();
+      std::cout << "GENERAL: number of observations = " << atoms_observable.size() << "\n";
+    }
     t0c::make_k_t0c();
+    if (use_assumptions_on_tags) t0c_cont::create_assumptions();
+    if (use_contingent) {
+      t0c_cont::merge_imply_l_tags();
+      t0c_cont::create_observations_heur();
+      if (use_contingent_k0 && use_contingent_fail_check) check_contradiction("_k0", k0);
+      if (use_contingent_m && use_contingent_obs_determ) make_k_0_prec("m", m_base);
+    }
   } else {
     add_assert_lit(k);
     make_k_0("k", k_base, true, true);
@@ -158,8 +181,7 @@ void do_kovrin() {
     t0c::create_init_atoms();
   }
 
-  if (use_contingent && use_contingent_active_pred)
-    unsupported("contingent problems (phase-flag actions) are not supported yet");
+  if (use_contingent && use_contingent_active_pred) t0c_cont::create_flag_actions();
 
   if (use_delete_free) {
     del_neg_effects();

@@ -320,6 +320,29 @@ void calc_relevant_obs() {
   for (const std::set<int>& d : disj) calc_single_clause(d);
   for (int a : simple_unknown) calc_single_clause({a, -a});
 
+  // l gains the observables of a clause d when a literal l2 of d reaches,
+  // through rel, some t whose obs-relevance holds l; the literals that reach
+  // such a t are the union of rev_rel(t), with the t kept in an inverse index.
+  const size_t nodes = 2 * static_cast<size_t>(natoms) + 2;
+  auto node = [](int x) { return 2 * atom_of(x) + (x < 0 ? 1 : 0); };
+  std::vector<std::vector<int>> holders(nodes);  // j -> the t with j in rel_obs(t)
+  for (int sign : {1, -1})
+    for (size_t a = 1; a <= natoms; ++a)
+      for (int j : rel_obs(sign * static_cast<int>(a))) holders[node(j)].push_back(sign * static_cast<int>(a));
+  std::vector<std::vector<int>> observables_of(nodes);  // observable literals of rel(c)
+  std::vector<char> observables_known(nodes, 0);
+  auto observables = [&](int c) -> const std::vector<int>& {
+    const size_t n = node(c);
+    if (!observables_known[n]) {
+      observables_known[n] = 1;
+      rel(c).for_each([&](int j) {
+        if (is_observable_literal(j)) observables_of[n].push_back(j);
+        return true;
+      });
+    }
+    return observables_of[n];
+  };
+
   for (int n = 1;; ++n) {
     if (verbose > 9) {
       for (int i = 0; i < n; ++i) std::cout << " .";
@@ -329,23 +352,31 @@ void calc_relevant_obs() {
     for (int l : all_atoms) {
       std::set<int>& obs_l = slot(relevant_obs, relevant_n_obs, l);
       if (obs_l.empty() || obs_l.size() == atoms_observable.size()) continue;
+      const std::vector<int>& targets = holders[node(l)];
+      if (targets.empty()) continue;
+      LitSet reachers;
+      for (int t : targets) reachers.add_all(rev_rel(t), [](int) {});
       for (const std::set<int>& d : disj) {
         if (d.count(l)) continue;
-        std::vector<int> produced;
-        std::set<int> seen;
-        for (int l2 : d) {
-          const bool reaches = !rel(l2).for_each([&](int t) { return rel_obs(t).count(l) == 0; });
-          if (!reaches) continue;
-          for (int c : d) {
-            if (c == l2) continue;
-            rel(c).for_each([&](int j) {
-              if (is_observable_literal(j) && seen.insert(j).second) produced.push_back(j);
-              return true;
-            });
+        int reaching = 0, only = 0;
+        for (int l2 : d)
+          if (reachers.count(l2)) {
+            ++reaching;
+            only = l2;
           }
+        if (reaching == 0) continue;
+        bool produced = false;
+        for (int c : d)
+          if ((reaching > 1 || c != only) && !observables(c).empty()) produced = true;
+        if (!produced) continue;
+        for (int c : d) {
+          if (reaching == 1 && c == only) continue;
+          for (int j : observables(c))
+            if (obs_l.insert(j).second) {
+              changed = true;
+              holders[node(j)].push_back(l);
+            }
         }
-        if (produced.empty()) continue;
-        for (int j : produced) changed |= obs_l.insert(j).second;
         break;
       }
     }

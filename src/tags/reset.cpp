@@ -8,6 +8,7 @@ void reset_tag_translation() {
   reset_tag_computation();
   reset_tagged_atoms();
   init_atoms.clear();
+  tags_t0c_sl.clear();
 }
 
 }  // namespace t0c

@@ -2,6 +2,7 @@
 // and actions, merges, cleaning and the initial tagged atoms.
 #pragma once
 #include "tags/cleaning.h"
+#include "tags/contingent_merges.h"
 #include "tags/disjunctions.h"
 #include "tags/merges.h"
 #include "tags/relevance.h"

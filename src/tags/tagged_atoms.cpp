@@ -34,12 +34,13 @@ inline bool contains(const std::set<int>& big, const std::set<int>& small) {
   return small.empty() || std::includes(big.begin(), big.end(), small.begin(), small.end());
 }
 
-// Knowledge under the assumptions of the contingent extension.
+// Knowledge under the assumptions of the contingent extension. Runs with M
+// atoms but without the M0 copy leave the M0 atoms out.
 void contingent_support(int e, std::set<int>& eff) {
   if (use_contingent_m) eff.insert(m(e));
   if (use_contingent_k0 && use_contingent_k0_prop && static_atoms.count(atom_of(e))) {
     eff.insert(k0(e));
-    if (use_contingent_m) eff.insert(m0(e));
+    if (use_contingent_m && m0_base >= 0) eff.insert(m0(e));
   }
 }
 
@@ -47,7 +48,7 @@ void contingent_cancellation(int e, std::set<int>& eff) {
   if (use_contingent_m) eff.insert(-m(-e));
   if (use_contingent_k0 && use_contingent_k0_prop && static_atoms.count(atom_of(e))) {
     eff.insert(-k0(-e));
-    if (use_contingent_m) eff.insert(-m0(-e));
+    if (use_contingent_m && m0_base >= 0) eff.insert(-m0(-e));
   }
 }
 

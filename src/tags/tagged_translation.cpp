@@ -12,6 +12,7 @@
 #include "model/atom_index.h"
 #include "model/instance_db.h"
 #include "model/planner.h"
+#include "tags/contingent_merges.h"
 #include "tags/disjunctions.h"
 #include "tags/merges.h"
 #include "tags/relevance.h"
@@ -92,6 +93,8 @@ void try_merges(int l, std::set<std::set<int>>& T, const std::map<int, std::vect
       if (!complete) continue;
       std::cout << "Merging with (" << i << ") = " << set2str(D) << "\n";
       if (ordinary) do_one_merge(l, merge_num, merge, {}, add_conds_all_tagged());
+      if (use_contingent && (use_contingent_full_merge || use_contingent_sl_merges))
+        do_contingent_merges(l, merge_num, merge);
     }
   }
 }
