@@ -111,7 +111,7 @@ struct ContingentCase {
   const char* what;
   std::vector<std::string> args;
   const char* mode_line;
-  int status;
+  bool flags;  // the phase-flag actions are made
 };
 
 TEST(Pipeline, ObservationsOrForceSwitchTheContingentMode) {
@@ -120,25 +120,32 @@ TEST(Pipeline, ObservationsOrForceSwitchTheContingentMode) {
   const char* const on = "Generating PDDL for contingent heuristic";
   const char* const off = "Ignoring generation of PDDL for contingent heuristic: No observation detected in problem";
   const ContingentCase cases[] = {
-      // without the phase flags nothing contingent is left to build
-      {"observation schema", {"-cnap", od, op}, on, 0},
-      {"forced", {"-fct", "-cnap", cd, cp}, on, 0},
-      {"conformant", {"-cnap", cd, cp}, off, 0},
-      // the phase-flag actions are not available
-      {"observation schema with flags", {od, op}, on, 1},
-      {"forced with flags", {"-fct", cd, cp}, on, 1},
+      {"observation schema", {"-cnap", od, op}, on, false},
+      {"forced", {"-fct", "-cnap", cd, cp}, on, false},
+      {"conformant", {"-cnap", cd, cp}, off, false},
+      {"observation schema with flags", {od, op}, on, true},
+      {"forced with flags", {"-fct", cd, cp}, on, true},
+      {"conformant, flags never made", {cd, cp}, off, false},
   };
   for (const ContingentCase& c : cases) {
     SCOPED_TRACE(c.what);
     KovrinRun r = run_kovrin(c.args);
-    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_EQ(r.status, 0) << r.err;
     expect_after(lines_of(r.out), "REGISTER: initInstanceDB() took ", {c.mode_line});
-    if (c.status == 0) {
-      EXPECT_EQ(r.err, "");
-      EXPECT_EQ(r.files.size(), 2u);
+    EXPECT_EQ(r.err, "");
+    ASSERT_EQ(r.files.size(), 2u);
+    const std::string& d = r.files["new-d.pddl"];
+    const size_t habil = d.find("(:action HABILCL\n"), unhabil = d.find("(:action UNHABIL\n"),
+                 collect = d.find("(:action COLLECT_GOAL\n");
+    if (c.flags) {
+      // The phase flags close the action list, in this order.
+      ASSERT_NE(habil, std::string::npos) << d;
+      EXPECT_LT(habil, unhabil);
+      EXPECT_LT(unhabil, collect);
+      EXPECT_EQ(d.find("(:action ", collect + 1), std::string::npos);
     } else {
-      EXPECT_NE(r.err.find("not supported yet"), std::string::npos) << r.err;
-      EXPECT_TRUE(r.files.empty());
+      EXPECT_EQ(habil, std::string::npos);
+      EXPECT_EQ(collect, std::string::npos);
     }
   }
 }
