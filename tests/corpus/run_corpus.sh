@@ -3,9 +3,13 @@
 # option family and reports crashes, sanitizer reports, internal errors
 # (exit 3), time-outs and the other non-zero exits grouped by cause.
 #
-# usage: tests/corpus/run_corpus.sh [-b BINARY] [-t SECONDS] [-n MAX_PAIRS] [-j JOBS] [FAMILY ...]
+# usage: tests/corpus/run_corpus.sh [-b BINARY] [-t SECONDS] [-n MAX_PAIRS] [-j JOBS] [-c] [FAMILY ...]
 #   FAMILY is a quoted option list, e.g. "" (defaults) or "-t0 -cod"; put "--"
 #   before families that begin with "-".
+#   -c runs only the contingent pairs and, without families, the contingent
+#   option families:
+#     "-t0 -cod" "-t0 -cond" "-t0 -cod -cond" "" "-t0 -ckit -ckinl"
+#     "-t0 -cmr -cminl -cmit" "-t0 -ckinl -cfc" "-t0 -ass"
 #   Without -b a sanitizer build (ASan + UBSan) is made in build-asan.
 set -uo pipefail
 here=$(cd "$(dirname "$0")/../.." && pwd)
@@ -14,19 +18,28 @@ binary=""
 timeout_s=120
 max_pairs=0
 jobs=2
-while getopts "b:t:n:j:" opt; do
+only_contingent=0
+while getopts "b:t:n:j:c" opt; do
   case $opt in
     b) binary=$OPTARG ;;
     t) timeout_s=$OPTARG ;;
     n) max_pairs=$OPTARG ;;
     j) jobs=$OPTARG ;;
+    c) only_contingent=1 ;;
     *) exit 2 ;;
   esac
 done
 shift $((OPTIND - 1))
 families=("$@")
 # Option families that are built; later stages add theirs here.
-[ ${#families[@]} -eq 0 ] && families=("")
+if [ ${#families[@]} -eq 0 ]; then
+  if [ "$only_contingent" -eq 1 ]; then
+    families=("-t0 -cod" "-t0 -cond" "-t0 -cod -cond" "" "-t0 -ckit -ckinl" "-t0 -cmr -cminl -cmit" "-t0 -ckinl -cfc"
+      "-t0 -ass")
+  else
+    families=("")
+  fi
+fi
 
 if [ -z "$binary" ]; then
   cmake -S "$here" -B "$here/build-asan" -G Ninja -DKOVRIN_SANITIZE=ON -DKOVRIN_TESTS=OFF \
@@ -35,7 +48,11 @@ if [ -z "$binary" ]; then
 fi
 binary=$(realpath "$binary")
 
-pairs=$(tail -n +2 "$bench/MANIFEST.tsv" | cut -f4,5)
+if [ "$only_contingent" -eq 1 ]; then
+  pairs=$(tail -n +2 "$bench/MANIFEST.tsv" | awk -F'\t' '$1 ~ /^contingent/' | cut -f4,5)
+else
+  pairs=$(tail -n +2 "$bench/MANIFEST.tsv" | cut -f4,5)
+fi
 if [ "$max_pairs" -gt 0 ]; then
   # An even spread over the manifest, so every suite is represented.
   n=$(echo "$pairs" | wc -l)

@@ -1,5 +1,6 @@
-// Runs kovrin with default options and with the tag translation over the
-// benchmark corpus and checks the written pair structurally. By default a deterministic subset (the smallest
+// Runs kovrin with default options, with the tag translation and with the
+// contingent option families over the benchmark corpus and checks the written
+// pair structurally. By default a deterministic subset (the smallest
 // problem of every family) keeps CI time low; KOVRIN_FULL_SWEEP=1 runs every
 // pair of the manifest (bench/full_sweep.sh).
 #include <gtest/gtest.h>
@@ -34,11 +35,14 @@ std::vector<Pair> selected() {
   return out;
 }
 
-void check_corpus(const std::vector<std::string>& options) {
+bool is_contingent(const Pair& p) { return p.suite.rfind("contingent", 0) == 0; }
+
+void check_corpus(const std::vector<std::string>& options, bool only_contingent = false) {
   const std::vector<Pair> pairs = selected();
   ASSERT_FALSE(pairs.empty()) << "no benchmark manifest at " << benchmark("MANIFEST.tsv");
-  int checked = 0, unsupported = 0, rejected = 0;
+  int checked = 0, rejected = 0;
   for (const Pair& p : pairs) {
+    if (only_contingent && !is_contingent(p)) continue;
     SCOPED_TRACE(p.domain + " " + p.problem);
     const auto start = std::chrono::steady_clock::now();
     std::vector<std::string> args = options;
@@ -46,11 +50,6 @@ void check_corpus(const std::vector<std::string>& options) {
     args.push_back(benchmark(p.problem));
     KovrinRun run = run_kovrin(args, 300);
     const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const bool contingent = p.suite.rfind("contingent", 0) == 0;
-    if (contingent && run.status == 1 && run.err.find("not supported yet") != std::string::npos) {
-      ++unsupported;
-      continue;
-    }
     // Negative preconditions on atoms some action changes are rejected by
     // grounding; several benchmark domains have them.
     if (run.status == 1 && run.err.find("FATAL ERROR: Non-static negative preconditions not supported") == 0) {
@@ -70,8 +69,7 @@ void check_corpus(const std::vector<std::string>& options) {
     for (size_t i = 0; i < errors.size() && i < 10; ++i) ADD_FAILURE() << errors[i];
     ++checked;
   }
-  std::cout << checked << " pairs checked, " << unsupported << " contingent pairs stopped as unsupported, " << rejected
-            << " rejected for non-static negative preconditions\n";
+  std::cout << checked << " pairs checked, " << rejected << " rejected for non-static negative preconditions\n";
 }
 
 TEST(Benchmarks, DefaultTranslationWritesWellFormedPddl) {
@@ -82,6 +80,15 @@ TEST(Benchmarks, DefaultTranslationWritesWellFormedPddl) {
 TEST(Benchmarks, TagTranslationWritesWellFormedPddl) {
   SKIP_WITHOUT_BENCHMARKS();
   check_corpus({"-t0"});
+}
+
+TEST(Benchmarks, ContingentFamiliesWriteWellFormedPddl) {
+  SKIP_WITHOUT_BENCHMARKS();
+  for (const std::vector<std::string>& family :
+       {std::vector<std::string>{"-t0", "-cod"}, {"-t0", "-cond"}, {"-t0", "-cod", "-cond", "-ckit", "-ckinl"}}) {
+    SCOPED_TRACE(family[1]);
+    check_corpus(family, true);
+  }
 }
 
 }  // namespace
