@@ -1,5 +1,7 @@
 #include "tags/tag_computation.h"
 
+#include <unordered_set>
+
 #include <iostream>
 #include <vector>
 
@@ -81,13 +83,19 @@ void seed_by_relevance() {
 
   precs_and_goals = goal_literals;
   precs_and_goals.insert(precs_literals.begin(), precs_literals.end());
+  // Many goals and preconditions share relevant literals and tags: each
+  // (literal, tag) pair is decided once.
+  std::unordered_set<uint64_t> decided;
   for (int p : precs_and_goals) {
-    const std::set<int> relevant_to_p = rev_rel(p).to_set();
+    const LitSet& relevant_to_p = rev_rel(p);
     std::set<int> in_merge;
     tags_in_merge(p, in_merge);
     for (int t : in_merge)
-      for (int r : relevant_to_p)
-        if (is_relevant_star(t, r)) add_simple_tag(r, t);
+      relevant_to_p.for_each([&](int r) {
+        const uint64_t key = (static_cast<uint64_t>(static_cast<uint32_t>(r)) << 32) | static_cast<uint32_t>(t);
+        if (decided.insert(key).second && is_relevant_star(t, r)) add_simple_tag(r, t);
+        return true;
+      });
   }
   for (int o : atoms_observable)
     for (int t : all_tags)
