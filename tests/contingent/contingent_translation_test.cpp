@@ -170,6 +170,25 @@ TEST(ContingentTranslation, ImplyRulesShareOneActionPerLiteralAndTag) {
             "      ; merge ktag\n      (when (k_R) \n        (k_G) )\n\n  )\n");
 }
 
+TEST(ContingentTranslation, MSupportRulesAndMPreconditions) {
+  // -cmr: the M copy gets the support rules of the actions, M r -> M g.
+  KovrinRun rules = run_fixture("probe", {"-t0", "-sn", "-cmr"});
+  ASSERT_EQ(rules.status, 0) << rules.err;
+  EXPECT_TRUE(contains(block_of(rules.files["new-d.pddl"], "(:action FIN"),
+                       "      ; mC -> mL & -m-L     (m_0)\n      (when (m_R) \n         (and (not (mn_G)) (m_G) ))\n"));
+  // The K precondition of PREP, as without -cmr.
+  EXPECT_TRUE(contains(block_of(rules.files["new-d.pddl"], "(:action PREP"), "    :precondition \n      (k_P)\n"));
+
+  // -cod: PREP requires M p instead of K p.
+  KovrinRun m_prec = run_fixture("probe", {"-t0", "-sn", "-cod"});
+  ASSERT_EQ(m_prec.status, 0) << m_prec.err;
+  EXPECT_TRUE(contains(block_of(m_prec.files["new-d.pddl"], "(:action PREP"), "    :precondition \n      (m_P)\n"));
+  // -npc: no precondition at all.
+  KovrinRun none = run_fixture("probe", {"-t0", "-sn", "-npc"});
+  ASSERT_EQ(none.status, 0) << none.err;
+  EXPECT_FALSE(contains(block_of(none.files["new-d.pddl"], "(:action PREP"), ":precondition"));
+}
+
 TEST(ContingentTranslation, NoImplyRulesWithoutTheirOptions) {
   KovrinRun r = run_fixture("probe", {"-t0", "-sn"});
   ASSERT_EQ(r.status, 0) << r.err;
