@@ -17,6 +17,7 @@
 #include "model/atom_index.h"
 #include "model/instance_db.h"
 #include "output/pddl_writer.h"
+#include "output/unique_names.h"
 #include "pddl/names.h"
 #include "pddl/parse_tree.h"
 #include "pddl/parser.h"
@@ -190,6 +191,7 @@ void do_kovrin() {
 
   fold_conditional_effects();
 
+  make_output_names_unique();
   print_actions();
   printNewPDDL();
 

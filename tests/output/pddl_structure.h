@@ -1,8 +1,10 @@
 // A structural check of a written classical domain/problem pair: balanced
 // parentheses (';' comments ignored), the expected top-level sections, each
 // action defined once, every atom used in actions, initial state and goal
-// declared among the predicates, and the problem naming the domain.
+// declared among the predicates, and the problem naming the domain. Names are
+// compared without regard to letter case, as planners read them.
 #pragma once
+#include <cctype>
 #include <set>
 #include <string>
 #include <vector>
@@ -69,6 +71,13 @@ inline std::vector<Node> parse(const std::string& text, const std::string& what,
   return top;
 }
 
+// PDDL readers ignore letter case, so names equal up to case are one name.
+inline std::string folded(const std::string& s) {
+  std::string out = s;
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
 inline bool is_sym(const Node& n, const char* s) { return !n.is_list && n.atom == s; }
 inline bool head_is(const Node& n, const char* s) { return n.is_list && !n.items.empty() && is_sym(n.items[0], s); }
 
@@ -125,7 +134,7 @@ inline std::vector<std::string> check_pair(const std::string& domain_text, const
   std::string domain_name;
   std::set<std::string> predicates;
   bool have_predicates = false;
-  std::set<std::string> action_names;
+  std::set<std::string> action_names, folded_predicates;
   std::vector<std::pair<std::string, std::string>> used;  // atom, where
 
   for (size_t i = 1; i < d.items.size(); ++i) {
@@ -138,7 +147,7 @@ inline std::vector<std::string> check_pair(const std::string& domain_text, const
         const Node& p = s.items[j];
         if (!p.is_list || p.items.size() != 1 || p.items[0].is_list)
           errors.push_back("domain: malformed predicate at line " + std::to_string(p.line));
-        else if (!predicates.insert(p.items[0].atom).second)
+        else if (!predicates.insert(p.items[0].atom).second || !folded_predicates.insert(folded(p.items[0].atom)).second)
           errors.push_back("domain: predicate " + p.items[0].atom + " declared twice");
       }
     } else if (head_is(s, ":action") || head_is(s, ":observation")) {
@@ -147,7 +156,7 @@ inline std::vector<std::string> check_pair(const std::string& domain_text, const
         continue;
       }
       const std::string& name = s.items[1].atom;
-      if (!action_names.insert(name).second) errors.push_back("domain: action " + name + " defined twice");
+      if (!action_names.insert(folded(name)).second) errors.push_back("domain: action " + name + " defined twice");
       bool have_effect = false;
       for (size_t j = 2; j < s.items.size(); ++j) {
         const Node& key = s.items[j];

@@ -67,6 +67,11 @@ TEST(PddlStructure, FindsBrokenOutput) {
       {"undeclared in goal", kDomain, replace(kProblem, "\n(k_P)\n", "\n(k_G)\n"), "k_G is not declared"},
       {"duplicate action", replace(kDomain, ") ; ====", "  (:action A\n    :effect \n      (k_P)\n  )\n) ; ===="),
        kProblem, "action A defined twice"},
+      {"duplicate action up to case",
+       replace(kDomain, ") ; ====", "  (:observation a\n    :effect \n      (k_P)\n  )\n) ; ===="), kProblem,
+       "action a defined twice"},
+      {"duplicate predicate up to case", replace(kDomain, "    (kn_P)\n", "    (kn_P)\n    (K_p)\n"), kProblem,
+       "predicate K_p declared twice"},
       {"wrong domain", kDomain, replace(kProblem, "(:domain D)", "(:domain E)"), "names domain E"},
       {"no goal", kDomain, replace(kProblem, "(:goal ", "(:goalx "), "unexpected section"},
   };
