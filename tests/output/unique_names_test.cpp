@@ -53,7 +53,7 @@ TEST(UniqueNames, JoinedNamesStayApartUnderEveryNaming) {
     for (const std::string& e : pddl_structure::check_pair(d, r.files["new-p.pddl"])) ADD_FAILURE() << e;
     EXPECT_NE(d.find("(:action MARK_A_B_C\n"), std::string::npos);
     EXPECT_NE(d.find("(:action MARK_A_B_C_2\n"), std::string::npos);
-    if (options.back() == "-sn") {
+    if (!options.empty() && options.back() == "-sn") {
       // Readable names: each MARK_A_B_C reads and writes the atoms of its own
       // pair, and the two pairs are told apart.
       const std::set<std::string> first = atoms_of_action(d, "MARK_A_B_C"), second = atoms_of_action(d, "MARK_A_B_C_2");
