@@ -27,14 +27,16 @@ TEST(UniqueNames, LaterDuplicatesGetTheFirstFreeSuffix) {
   EXPECT_EQ(distinct, (std::vector<std::string>{"a", "b_c", "a_b"}));
 }
 
-// The atoms an action's text mentions.
+// The DONE and SEEN atoms an action's text mentions.
 std::set<std::string> atoms_of_action(const std::string& d, const std::string& name) {
   const size_t start = d.find("(:action " + name + "\n");
   if (start == std::string::npos) return {};
   const size_t end = d.find("\n  )\n", start);
   std::set<std::string> out;
-  for (size_t at = d.find("(k", start); at < end; at = d.find("(k", at + 1))
-    out.insert(d.substr(at + 1, d.find(')', at) - at - 1));
+  for (size_t at = d.find("(k", start); at < end; at = d.find("(k", at + 1)) {
+    const std::string atom = d.substr(at + 1, d.find(')', at) - at - 1);
+    if (atom.find("DONE") != std::string::npos || atom.find("SEEN") != std::string::npos) out.insert(atom);
+  }
   return out;
 }
 
