@@ -5,7 +5,8 @@
 #
 # usage: tests/corpus/run_corpus.sh [-b BINARY] [-t SECONDS] [-n MAX_PAIRS] [-j JOBS] [FAMILY ...]
 #   FAMILY is a quoted option list, e.g. "" (defaults) or "-t0 -cod"; put "--"
-#   before families that begin with "-".
+#   before families that begin with "-". Without families: "" (defaults),
+#   "-mac", "-mac -af" (merge actions) and "-kp" (dynamic labels).
 #   Without -b a sanitizer build (ASan + UBSan) is made in build-asan.
 set -uo pipefail
 here=$(cd "$(dirname "$0")/../.." && pwd)
@@ -26,7 +27,7 @@ done
 shift $((OPTIND - 1))
 families=("$@")
 # Option families that are built; later stages add theirs here.
-[ ${#families[@]} -eq 0 ] && families=("")
+[ ${#families[@]} -eq 0 ] && families=("" "-mac" "-mac -af" "-kp")
 
 if [ -z "$binary" ]; then
   cmake -S "$here" -B "$here/build-asan" -G Ninja -DKOVRIN_SANITIZE=ON -DKOVRIN_TESTS=OFF \

@@ -1,7 +1,9 @@
-// Runs kovrin with default options and with the tag translation over the
-// benchmark corpus and checks the written pair structurally. By default a deterministic subset (the smallest
-// problem of every family) keeps CI time low; KOVRIN_FULL_SWEEP=1 runs every
-// pair of the manifest (bench/full_sweep.sh).
+// Runs kovrin with default options, with the tag translation, with merge
+// actions (-mac, -mac -af) and with dynamic labels (-kp) over the benchmark
+// corpus and checks the written pair structurally. By default a
+// deterministic subset (the smallest problem of every family) keeps CI time
+// low; KOVRIN_FULL_SWEEP=1 runs every pair of the manifest
+// (bench/full_sweep.sh).
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -82,6 +84,23 @@ TEST(Benchmarks, DefaultTranslationWritesWellFormedPddl) {
 TEST(Benchmarks, TagTranslationWritesWellFormedPddl) {
   SKIP_WITHOUT_BENCHMARKS();
   check_corpus({"-t0"});
+}
+
+// Merge actions (Part 6.3) and dynamic labels (Part 6.4) on the default
+// translation; contingent pairs still stop in the contingent steps.
+TEST(Benchmarks, MergeActionsWriteWellFormedPddl) {
+  SKIP_WITHOUT_BENCHMARKS();
+  check_corpus({"-mac"});
+}
+
+TEST(Benchmarks, FlaggedMergeActionsWriteWellFormedPddl) {
+  SKIP_WITHOUT_BENCHMARKS();
+  check_corpus({"-mac", "-af"});
+}
+
+TEST(Benchmarks, DynamicLabelsWriteWellFormedPddl) {
+  SKIP_WITHOUT_BENCHMARKS();
+  check_corpus({"-kp"});
 }
 
 }  // namespace
