@@ -13,6 +13,8 @@
 #include "grounding/reachability.h"
 #include "knowledge/basic_translation.h"
 #include "knowledge/knowledge_atoms.h"
+#include "knowledge/labels.h"
+#include "knowledge/merge_actions.h"
 #include "logic/clauses.h"
 #include "model/atom_index.h"
 #include "model/instance_db.h"
@@ -166,16 +168,24 @@ void do_kovrin() {
   } else {
     add_assert_lit(k);
     make_k_0("k", k_base, true, true);
-    if (use_kp) unsupported("option -kp (dynamic labels) is not supported yet");
+    if (use_kp) lxi::make_k_1_dynamic();
   }
 
-  if (use_merge_act) unsupported("option -mac (merge actions) is not supported yet");
-  if (use_contingent && use_contingent_k0 && use_merge_act_k0)
-    unsupported("option -cdisjk0 (merge actions on K0) is not supported yet");
-  if (use_contingent && use_contingent_m && use_merge_act_m)
-    unsupported("option -cdisjm (merge actions on M) is not supported yet");
-  if (use_contingent && use_contingent_m0 && use_merge_act_m0)
-    unsupported("option -cdisjm0 (merge actions on M0) is not supported yet");
+  // Merge actions (Part 6.3). The K0, M and M0 copies exist only when the
+  // -t0 path of a contingent problem made them.
+  if (use_merge_act) merge_act::make_merge_act("_k", k, merge_act::allow_flag, false, true, true, true);
+  if (use_contingent && use_contingent_k0 && use_merge_act_k0) {
+    merge_act::require_copy(k0_base, "-cdisjk0", "K0");
+    merge_act::make_merge_act("_k0", k0, false, true, false, true, true);
+  }
+  if (use_contingent && use_contingent_m && use_merge_act_m) {
+    merge_act::require_copy(m_base, "-cdisjm", "M");
+    merge_act::make_merge_act("_m", m, false, false, false, false, use_merge_act_m_old);
+  }
+  if (use_contingent && use_contingent_m0 && use_merge_act_m0) {
+    merge_act::require_copy(m0_base, "-cdisjm0", "M0");
+    merge_act::make_merge_act("_m0", m0, false, true, false, false, true);
+  }
 
   if (use_t0c) {
     if (use_clean_actions) t0c::clean_actions();

@@ -166,7 +166,10 @@ void write_problem(std::ostream& outp) {
   }
   if (!merge_act::flags.empty()) {
     outp << "    ;Flags X\n";
-    for (int f : merge_act::flags) outp << "    " << name_l(f) << "\n";
+    for (int f : merge_act::flags) {
+      KOVRIN_CHECK(f > 0);
+      outp << "    " << name_l(f) << "\n";
+    }
   }
   if (use_t0c) {
     outp << "    ;Init Xi//Xi for t0c\n";

@@ -5,7 +5,8 @@
 #
 # usage: tests/corpus/run_corpus.sh [-b BINARY] [-t SECONDS] [-n MAX_PAIRS] [-j JOBS] [-c] [FAMILY ...]
 #   FAMILY is a quoted option list, e.g. "" (defaults) or "-t0 -cod"; put "--"
-#   before families that begin with "-".
+#   before families that begin with "-". Without families: "" (defaults),
+#   "-mac", "-mac -af" (merge actions) and "-kp" (dynamic labels).
 #   -c runs only the contingent pairs and, without families, the contingent
 #   option families:
 #     "-t0 -cod" "-t0 -cond" "-t0 -cod -cond" "" "-t0 -ckit -ckinl"
@@ -37,7 +38,7 @@ if [ ${#families[@]} -eq 0 ]; then
     families=("-t0 -cod" "-t0 -cond" "-t0 -cod -cond" "" "-t0 -ckit -ckinl" "-t0 -cmr -cminl -cmit" "-t0 -ckinl -cfc"
       "-t0 -ass")
   else
-    families=("")
+    families=("" "-mac" "-mac -af" "-kp")
   fi
 fi
 

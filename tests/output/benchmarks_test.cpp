@@ -1,8 +1,9 @@
-// Runs kovrin with default options, with the tag translation and with the
-// contingent option families over the benchmark corpus and checks the written
-// pair structurally. By default a deterministic subset (the smallest
-// problem of every family) keeps CI time low; KOVRIN_FULL_SWEEP=1 runs every
-// pair of the manifest (bench/full_sweep.sh).
+// Runs kovrin with default options, with the tag translation, with merge
+// actions (-mac, -mac -af), with dynamic labels (-kp) and with the contingent
+// option families over the benchmark corpus and checks the written pair
+// structurally. By default a deterministic subset (the smallest problem of
+// every family) keeps CI time low; KOVRIN_FULL_SWEEP=1 runs every pair of the
+// manifest (bench/full_sweep.sh).
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -85,10 +86,27 @@ TEST(Benchmarks, TagTranslationWritesWellFormedPddl) {
 TEST(Benchmarks, ContingentFamiliesWriteWellFormedPddl) {
   SKIP_WITHOUT_BENCHMARKS();
   for (const std::vector<std::string>& family :
-       {std::vector<std::string>{"-t0", "-cod"}, {"-t0", "-cond"}, {"-t0", "-cod", "-cond", "-ckit", "-ckinl"}}) {
-    SCOPED_TRACE(family[1]);
+       {std::vector<std::string>{"-t0", "-cod"}, {"-t0", "-cond"}, {"-t0", "-cod", "-cond", "-ckit", "-ckinl"},
+        {"-t0", "-cfm", "-cdisjk0"}, {"-t0", "-cod", "-cdisjm"}}) {
+    SCOPED_TRACE(family[1] + " " + family[2]);
     check_corpus(family, true);
   }
+}
+
+// Merge actions and dynamic labels on the default translation.
+TEST(Benchmarks, MergeActionsWriteWellFormedPddl) {
+  SKIP_WITHOUT_BENCHMARKS();
+  check_corpus({"-mac"});
+}
+
+TEST(Benchmarks, FlaggedMergeActionsWriteWellFormedPddl) {
+  SKIP_WITHOUT_BENCHMARKS();
+  check_corpus({"-mac", "-af"});
+}
+
+TEST(Benchmarks, DynamicLabelsWriteWellFormedPddl) {
+  SKIP_WITHOUT_BENCHMARKS();
+  check_corpus({"-kp"});
 }
 
 }  // namespace
