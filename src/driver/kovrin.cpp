@@ -30,13 +30,6 @@ std::string domainFile;
 
 namespace {
 
-// Stages that are not available in this build end the run cleanly.
-[[noreturn]] void unsupported(const char* what) {
-  std::cout.flush();
-  std::cerr << "kovrin: " << what << std::endl;
-  exit_run(1);
-}
-
 // Makes `name` the process's standard input and runs the parser on it.
 int parseFile(const std::string& name, bool second) {
   int fd = open(name.c_str(), O_RDONLY);
@@ -171,7 +164,7 @@ void do_kovrin() {
     if (use_kp) lxi::make_k_1_dynamic();
   }
 
-  // Merge actions (Part 6.3). The K0, M and M0 copies exist only when the
+  // Merge actions. The K0, M and M0 copies exist only when the
   // -t0 path of a contingent problem made them.
   if (use_merge_act) merge_act::make_merge_act("_k", k, merge_act::allow_flag, false, true, true, true);
   if (use_contingent && use_contingent_k0 && use_merge_act_k0) {

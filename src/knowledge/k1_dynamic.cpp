@@ -1,4 +1,4 @@
-// The K_1 dynamic translation (Part 6.4): split rules that label the effects
+// The K_1 dynamic translation: split rules that label the effects
 // of conditional effects conditioned on one-of literals, one merge action per
 // flag, and the protection rules that delete a flag when an action may undo
 // what its merge concluded.

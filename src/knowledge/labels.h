@@ -1,4 +1,4 @@
-// Dynamic labels (Part 6.4, option -kp): label atoms L/xis ("L was made true
+// Dynamic labels (option -kp): label atoms L/xis ("L was made true
 // in the case xis of the one-of groups"), flags Flag(L, xs) over one-of
 // positions, and the K_1 dynamic translation that concludes K L from them.
 // The tables and their queries live in labels.cpp, the translation in

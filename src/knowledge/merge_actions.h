@@ -1,4 +1,4 @@
-// Merge actions over one-of groups and initial disjunctions (Part 6.3): one
+// Merge actions over one-of groups and initial disjunctions: one
 // closure action per copy of the atoms concludes xi when every other member
 // of a disjunction or one-of group is known false.
 #pragma once

@@ -1,4 +1,4 @@
-// Dynamic labels (Part 6.4) over hand-built ground actions: label and flag
+// Dynamic labels over hand-built ground actions: label and flag
 // atoms and their names, the split rules with their combinations and
 // warnings, the merge action of a flag with rules 1 to 4, and the protection
 // rules (a), (b), (c) with the unconditional flag deletions.
@@ -120,7 +120,7 @@ class Labels : public ::testing::Test {
   }
 };
 
-// The edge case of Part 6.4: x -> l with the one-of group {x, y}.
+// x -> l with the one-of group {x, y}.
 TEST_F(Labels, OneConditionalEffectOverAGroup) {
   unknown = {X, Y};
   oneof = {{X, Y}};
@@ -268,7 +268,7 @@ TEST_F(Labels, SplitCombinations) {
   EXPECT_EQ(c->eff, Lits{-F});
 }
 
-// The edge case of Part 6.4: two condition literals from one-of groups.
+// two condition literals from one-of groups.
 TEST_F(Labels, TwoLiteralConditionWarns) {
   unknown = {X, Y, P, Q};
   oneof = {{X, Y}, {P, Q}};

@@ -1,4 +1,4 @@
-// Merge actions (Part 6.3) over hand-built ground actions: static and
+// Merge actions over hand-built ground actions: static and
 // flagged disjunctions with their protection rules, static one-of groups,
 // the activation condition, the dropped rules, ramification through
 // assert_lit, and the K0, M and M0 variants over copies made here.
@@ -120,7 +120,7 @@ class MergeActions : public ::testing::Test {
   }
 };
 
-// The edge case of Part 6.3: -mac on the static disjunction {a, b}.
+// -mac on the static disjunction {a, b}.
 TEST_F(MergeActions, StaticDisjunctionUnderMac) {
   Act& a1 = add_action();
   add_when(a1, {C}, {D});

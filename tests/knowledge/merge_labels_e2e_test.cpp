@@ -32,7 +32,7 @@ void expect_well_formed(KovrinRun& r) {
     ADD_FAILURE() << e;
 }
 
-// Part 6.3: the static disjunction {a, b} under -mac.
+// the static disjunction {a, b} under -mac.
 TEST(MergeActionsRun, StaticDisjunction) {
   KovrinRun r = run_fixture("static-disj", {"-sn", "-mac"});
   ASSERT_EQ(r.status, 0) << r.err;
@@ -107,7 +107,7 @@ TEST(MergeActionsRun, NonStaticDisjunctionWithFlags) {
   expect_well_formed(r);
 }
 
-// Part 6.4: x -> l over the one-of group {x, y}.
+// x -> l over the one-of group {x, y}.
 TEST(DynamicLabelsRun, LabelExample) {
   KovrinRun r = run_fixture("label", {"-sn", "-kp"});
   ASSERT_EQ(r.status, 0) << r.err;

@@ -87,8 +87,10 @@ TEST(Benchmarks, ContingentFamiliesWriteWellFormedPddl) {
   SKIP_WITHOUT_BENCHMARKS();
   for (const std::vector<std::string>& family :
        {std::vector<std::string>{"-t0", "-cod"}, {"-t0", "-cond"}, {"-t0", "-cod", "-cond", "-ckit", "-ckinl"},
-        {"-t0", "-cfm", "-cdisjk0"}, {"-t0", "-cod", "-cdisjm"}}) {
-    SCOPED_TRACE(family[1] + " " + family[2]);
+        {"-t0", "-ckinl", "-cdisjk0"}, {"-t0", "-cod", "-cdisjm"}}) {
+    std::string name;
+    for (const std::string& o : family) name += o + " ";
+    SCOPED_TRACE(name);
     check_corpus(family, true);
   }
 }
