@@ -5,7 +5,8 @@
 #
 # usage: tests/corpus/run_corpus.sh [-b BINARY] [-t SECONDS] [-n MAX_PAIRS] [-j JOBS] [FAMILY ...]
 #   FAMILY is a quoted option list, e.g. "" (defaults) or "-t0 -cod"; put "--"
-#   before families that begin with "-".
+#   before families that begin with "-". "-npre" and "-t0 -npre" translate the
+#   pairs with negated preconditions on changed atoms that the others refuse.
 #   Without -b a sanitizer build (ASan + UBSan) is made in build-asan.
 set -uo pipefail
 here=$(cd "$(dirname "$0")/../.." && pwd)
