@@ -52,10 +52,15 @@ void check_corpus(const std::vector<std::string>& options) {
       continue;
     }
     // Negative preconditions on atoms some action changes are rejected by
-    // grounding; several benchmark domains have them.
+    // grounding unless -npre keeps them; several benchmark domains have them.
     if (run.status == 1 && run.err.find("FATAL ERROR: Non-static negative preconditions not supported") == 0) {
       ++rejected;
-      continue;
+      args.insert(args.begin(), "-npre");
+      run = run_kovrin(args, 300);
+      if (contingent && run.status == 1 && run.err.find("not supported yet") != std::string::npos) {
+        ++unsupported;
+        continue;
+      }
     }
     if (run.status != 0) {
       ADD_FAILURE() << "exit status " << run.status << " after " << secs << " s\nstderr: " << run.err.substr(0, 2000);
@@ -71,7 +76,7 @@ void check_corpus(const std::vector<std::string>& options) {
     ++checked;
   }
   std::cout << checked << " pairs checked, " << unsupported << " contingent pairs stopped as unsupported, " << rejected
-            << " rejected for non-static negative preconditions\n";
+            << " rejected for non-static negative preconditions and run again with -npre\n";
 }
 
 TEST(Benchmarks, DefaultTranslationWritesWellFormedPddl) {
