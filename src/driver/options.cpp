@@ -53,6 +53,7 @@ bool use_merge_act_m0 = false;
 bool use_contingent_k0 = false;
 bool use_contingent_m0 = false;
 bool use_contingent_m = false;
+bool use_negative_preconditions = false;
 
 namespace t0c {
 int max_size_tag = 2147483647;
@@ -99,6 +100,7 @@ const char* const help_lines[] = {
     "  -ncc             no cost to closures",
     "  -ass             uses 'assumptions' to get out of deadends",
     "  -cost            habilitate action costs",
+    "  -npre            negative preconditions on atoms that actions change are required as known false",
     "  -v <n>           Set verbosity level to <n>. Useful values are 5, 10, 15, and 20.",
 };
 
@@ -163,6 +165,7 @@ const setter_t setters[] = {
     {"-or", &use_oneof_or, true},
     {"-af", &merge_act::allow_flag, true},
     {"-kp", &use_kp, true},
+    {"-npre", &use_negative_preconditions, true},
 };
 
 // strtol semantics, saturated to the range of int.

@@ -49,6 +49,12 @@ extern bool use_merge_act_m0;
 extern bool use_contingent_k0;
 extern bool use_contingent_m0;
 extern bool use_contingent_m;
+// Negated preconditions on atoms that actions change are kept and required
+// as known false instead of stopping the run.
+extern bool use_negative_preconditions;
+// Follows the error that stops a run on such a precondition without -npre.
+inline constexpr const char* negative_preconditions_hint =
+    "Option -npre translates them: each one is then required as known false";
 
 // Switches fixed at build time.
 constexpr bool use_propagation = true;

@@ -167,7 +167,7 @@ schema_scan_t compileSchemaScan(const schema_t* schema, const int* positions) {
 }
 
 bool scanLevel(const schema_scan_t& scan, int level, const int* parameters, bool (*reachable)(int),
-               std::vector<int>& newNegated, int* negPruned) {
+               bool (*blocksNegated)(int), std::vector<int>& newNegated, int* negPruned) {
   static std::vector<int> positive;
   positive.clear();
   newNegated.clear();
@@ -179,13 +179,13 @@ bool scanLevel(const schema_scan_t& scan, int level, const int* parameters, bool
   if (l < scan.precAt.size())
     for (const atom_template_t& t : scan.precAt[l]) (t.negated ? newNegated : positive).push_back(lookUp(t, parameters));
 
-  // Every complete negated precondition, the first reachable one in walk
+  // Every complete negated precondition, the first blocking one in walk
   // order prunes; earlier ones exist already, so looking them up is pure.
   size_t fresh = 0;  // this level's negated atoms, already looked up above
   for (const atom_template_t& t : scan.negated) {
     if (t.level > level) continue;
     int a = t.level == level ? newNegated[fresh++] : lookUp(t, parameters);
-    if (reachable(a)) {
+    if (blocksNegated(a)) {
       *negPruned = a;
       return false;
     }

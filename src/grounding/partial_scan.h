@@ -44,7 +44,7 @@ schema_scan_t compileSchemaScan(const schema_t* schema, const int* positions);
 
 // Tests the binding at `level` of the order as the general walk would
 // (returns whether the binding is kept). Negated preconditions completed at
-// this level go to `newNegated`; an already reachable negated atom that
-// prunes the binding to `*negPruned` (0 otherwise).
+// this level go to `newNegated`; the first negated atom that `blocksNegated`
+// accepts prunes the binding and goes to `*negPruned` (0 otherwise).
 bool scanLevel(const schema_scan_t& scan, int level, const int* parameters, bool (*reachable)(int),
-               std::vector<int>& newNegated, int* negPruned);
+               bool (*blocksNegated)(int), std::vector<int>& newNegated, int* negPruned);

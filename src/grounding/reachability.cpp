@@ -50,6 +50,12 @@ bool inMask(const std::vector<char>& mask, int a) {
 
 bool isReachable(int a) { return inMask(reachableMask, a); }
 
+// Changed atoms whose negation a precondition may ask for (option -npre):
+// such a precondition is satisfiable for the fixpoint, so it never prunes.
+std::vector<char> keptNegatedMask;
+
+bool blocksNegated(int a) { return isReachable(a) && !inMask(keptNegatedMask, a); }
+
 void setMask(std::vector<char>& mask, int a) {
   if (static_cast<size_t>(a) >= mask.size()) mask.resize(std::max<size_t>(a + 1, 2 * mask.size()), 0);
   mask[a] = 1;
@@ -212,17 +218,33 @@ void initialize() {
   registerExit();
 }
 
-void computeReachableAtoms() {
-  registerEntry("computeReachableAtoms()");
+namespace {
+
+// The tables a fixpoint starts from, for grounding again.
+struct grounding_start_t {
+  std::set<int> reachable, modified, negative, negPruned;
+  std::vector<grounded_schema_t> operators;
+  std::set<std::pair<std::vector<int>, int>> grounded;
+};
+
+grounding_start_t saveStart() {
+  return {reachable_atoms, modified_atoms, negative_precs, neg_pruned_atoms, grounded_schema, grounded};
+}
+
+void restoreStart(const grounding_start_t& start) {
+  reachable_atoms = start.reachable;
+  modified_atoms = start.modified;
+  negative_precs = start.negative;
+  neg_pruned_atoms = start.negPruned;
+  grounded_schema = start.operators;
+  grounded = start.grounded;
   syncMirrors();
+}
+
+void runFixpoint() {
   std::set<int> initial;
   formulaAtoms(initialSituation, nullptr, initial);
   for (int a : initial) addReachable(a);
-
-  schemaScans.assign(static_cast<size_t>(_low_numberSchema), schema_scan_t{});
-  for (int i = 0; i < _low_numberSchema; ++i)
-    if (_low_schemaTable[i] && static_cast<size_t>(i) < _low_vars.size())
-      schemaScans[i] = compileSchemaScan(_low_schemaTable[i], _low_vars[i].data());
 
   size_t before;
   do {
@@ -235,10 +257,53 @@ void computeReachableAtoms() {
       if (static_cast<size_t>(i) < _low_vars.size()) buildParameterList(i, _low_vars[i].data());
     }
   } while (reachable_atoms.size() > before);
+}
 
-  if (intersects(negative_precs, modified_atoms) || intersects(neg_pruned_atoms, modified_atoms)) {
-    std::cerr << "FATAL ERROR: Non-static negative preconditions not supported" << std::endl;
-    exit_run(1);
+// Changed atoms met negated in a precondition that are not kept yet.
+std::set<int> changedNegated() {
+  std::set<int> changed;
+  for (const std::set<int>* met : {&negative_precs, &neg_pruned_atoms})
+    for (int a : *met)
+      if (inMask(modifiedMask, a) && !inMask(keptNegatedMask, a)) changed.insert(a);
+  return changed;
+}
+
+}  // namespace
+
+void computeReachableAtoms() {
+  registerEntry("computeReachableAtoms()");
+  syncMirrors();
+  keptNegatedMask.clear();
+  grounding_start_t start;
+  if (use_negative_preconditions) start = saveStart();
+
+  schemaScans.assign(static_cast<size_t>(_low_numberSchema), schema_scan_t{});
+  for (int i = 0; i < _low_numberSchema; ++i)
+    if (_low_schemaTable[i] && static_cast<size_t>(i) < _low_vars.size())
+      schemaScans[i] = compileSchemaScan(_low_schemaTable[i], _low_vars[i].data());
+
+  // Keeping a negated precondition grounds more operators, which may change
+  // more atoms; repeat until every changed atom met negated is kept.
+  for (;;) {
+    runFixpoint();
+    if (!intersects(negative_precs, modified_atoms) && !intersects(neg_pruned_atoms, modified_atoms)) break;
+    std::set<int> changed = changedNegated();
+    if (changed.empty()) break;
+    if (!use_negative_preconditions) {
+      std::cerr << "FATAL ERROR: Non-static negative preconditions not supported" << std::endl;
+      std::cerr << negative_preconditions_hint << std::endl;
+      exit_run(1);
+    }
+    std::cout << "Negative preconditions on changed atoms: " << changed.size() << ", grounding again\n";
+    if (verbose > 4) {
+      for (int a : changed) {
+        const iatom_t* e = atomByNumber(a);
+        std::cout << (e ? e->name : std::to_string(a)) << ' ';
+      }
+      std::cout << '\n';
+    }
+    for (int a : changed) setMask(keptNegatedMask, a);
+    restoreStart(start);
   }
 
   static_atoms.clear();
@@ -300,8 +365,8 @@ void buildParameterList(int schema, const int* positions) {
     parameters[k] = b;
     int pruned = 0;
     bool kept = scan && scan->usable
-                    ? scanLevel(*scan, depth, parameters, isReachable, neg, &pruned)
-                    : operatorAtomsScan(s, parameters, isReachable, pos, neg, &pruned) && allReachable(pos);
+                    ? scanLevel(*scan, depth, parameters, isReachable, blocksNegated, neg, &pruned)
+                    : operatorAtomsScan(s, parameters, blocksNegated, pos, neg, &pruned) && allReachable(pos);
     if (kept) {
       negative_precs.insert(neg.begin(), neg.end());
       ++depth;
@@ -317,7 +382,7 @@ void buildParameterList(int schema, const int* positions) {
 void insertGroundedOperator(int* params, int schema) {
   static std::vector<int> pos, neg, effects, conds;
   int pruned = 0;
-  if (!operatorAtomsScan(_low_schemaTable[schema], params, isReachable, pos, neg, &pruned, &effects, &conds)) {
+  if (!operatorAtomsScan(_low_schemaTable[schema], params, blocksNegated, pos, neg, &pruned, &effects, &conds)) {
     if (pruned) neg_pruned_atoms.insert(pruned);
     return;
   }

@@ -10,6 +10,7 @@
 #include "grounding/atom_table.h"
 #include "grounding/reachability.h"
 #include "logic/clauses.h"
+#include "model/conflicting_effects.h"
 #include "pddl/names.h"
 #include "pddl/parse_tree.h"
 #include "pddl/queries.h"
@@ -399,6 +400,8 @@ void initInstanceDB() {
   build_initial_situation();
   build_actions();
   build_goal();
+  std::cout.flush();
+  warn_conflicting_effects(actions, atoms, std::cerr);
   dir_actions = actions.data();
   registerExit();
 }

@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include "driver/options.h"
 #include "driver/timing.h"
 #include "grounding/atom_table.h"
 #include "model/planner.h"
@@ -413,8 +414,12 @@ bool operatorAtomsWhen(schema_t* schema, const int* parameters, Act& act, const 
     if (c % 2) {
       if (staticTrue) return false;
       if (reachable_atoms.count(a)) {
-        std::cerr << "FATAL ERROR: Non-static negative preconditions not supported. Final check" << std::endl;
-        exit_run(1);
+        if (!use_negative_preconditions) {
+          std::cerr << "FATAL ERROR: Non-static negative preconditions not supported. Final check" << std::endl;
+          std::cerr << negative_preconditions_hint << std::endl;
+          exit_run(1);
+        }
+        act.prec.insert(-mapAtom(a, r2a, true));
       }
     } else if (!staticTrue) {
       act.prec.insert(mapAtom(a, r2a, true));

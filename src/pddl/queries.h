@@ -26,7 +26,8 @@ bool operatorAtoms(schema_t* schema, const int* parameters, std::set<int>& prec,
                    std::set<int>& del, const std::set<int>* reachable_atoms, std::set<int>* neg_prec,
                    std::set<int>* conds, int* neg_pruned = nullptr);
 // The same walk as operatorAtoms with plain vectors: `pos` gets the positive
-// precondition atoms, `neg` the negated ones `reachable` rejects, `effects`
+// precondition atoms, `neg` the negated ones `reachable` rejects (an atom it
+// accepts prunes the instance), `effects`
 // and `conds` (when given) the atom codes of the effects and of the
 // conditions of conditional effects. Effect atoms are looked up in any case.
 bool operatorAtomsScan(schema_t* schema, const int* parameters, bool (*reachable)(int), std::vector<int>& pos,

@@ -7,6 +7,8 @@
 #   FAMILY is a quoted option list, e.g. "" (defaults) or "-t0 -cod"; put "--"
 #   before families that begin with "-". Without families: "" (defaults),
 #   "-mac", "-mac -af" (merge actions) and "-kp" (dynamic labels).
+#   "-npre" and "-t0 -npre" translate the pairs with negated preconditions on
+#   changed atoms that the others refuse.
 #   -c runs only the contingent pairs and, without families, the contingent
 #   option families:
 #     "-t0 -cod" "-t0 -cond" "-t0 -cod -cond" "" "-t0 -ckit -ckinl"

@@ -54,6 +54,7 @@ const std::string kHelp =
     "  -ncc             no cost to closures\n"
     "  -ass             uses 'assumptions' to get out of deadends\n"
     "  -cost            habilitate action costs\n"
+    "  -npre            negative preconditions on atoms that actions change are required as known false\n"
     "  -v <n>           Set verbosity level to <n>. Useful values are 5, 10, 15, and 20.\n"
     "\n"
     "\n";

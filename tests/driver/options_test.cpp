@@ -46,7 +46,8 @@ TEST(OptionsDeathTest, Defaults) {
            !use_contingent_obs_determ && !use_contingent_knl_imply && !use_contingent_kt_imply &&
            !use_contingent_mnl_imply && !use_contingent_mt_imply && !use_contingent_m_rules &&
            !use_contingent_k0_prop && !use_merge_act_k0 && !use_merge_act_m && !use_merge_act_m_old &&
-           !use_merge_act_m0 && !use_contingent_k0 && !use_contingent_m0 && !use_contingent_m && !merge_act::allow_flag;
+           !use_merge_act_m0 && !use_contingent_k0 && !use_contingent_m0 && !use_contingent_m && !merge_act::allow_flag &&
+           !use_negative_preconditions;
   });
 }
 
@@ -61,6 +62,7 @@ TEST(OptionsDeathTest, SettersAndToggles) {
            use_oneof_or && merge_act::allow_flag && use_kp && use_delete_free && use_costs && use_new_tag_gen;
   });
   expect_flags({"-npc", "-npc", "-fct", "-fct", "d", "p"}, [] { return !use_k_preconds && use_contingent; });
+  expect_flags({"-npre", "-npre", "d", "p"}, [] { return use_negative_preconditions; });
   expect_flags({"-v", "15", "-s", "out", "-maxt", "3", "d", "p"},
                [] { return verbose == 15 && pddl_name == "out" && t0c::max_size_tag == 3; });
   expect_flags({"-v", " +7x", "-maxt", "99999999999", "d", "p"},

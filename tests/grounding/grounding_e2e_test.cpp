@@ -89,7 +89,9 @@ TEST(Grounding, NegatedPreconditionIsTestedAgainAtEveryParameter) {
   EXPECT_TRUE(has_line(run.out, "GENERAL: number of reachable atoms = 5")) << run.out;
   EXPECT_TRUE(has_line(run.out, "GENERAL: number of grounded operators = 3")) << run.out;
   EXPECT_EQ(count_prefix(run.out, "schema "), 2);
-  EXPECT_EQ(run.err, "FATAL ERROR: Non-static negative preconditions not supported. Final check\n");
+  EXPECT_EQ(run.err,
+            "FATAL ERROR: Non-static negative preconditions not supported. Final check\n"
+            "Option -npre translates them: each one is then required as known false\n");
   EXPECT_EQ(run.status, 1);
 }
 
@@ -185,11 +187,17 @@ INSTANTIATE_TEST_SUITE_P(
     Fixtures, GroundingRefuses,
     ::testing::Values(
         FailCase{"negated atom recorded while unreachable, added later", "neg-added-d.pddl", "neg-p.pddl", 1,
-                 "FATAL ERROR: Non-static negative preconditions not supported\n", nullptr},
+                 "FATAL ERROR: Non-static negative preconditions not supported\n"
+                 "Option -npre translates them: each one is then required as known false\n",
+                 nullptr},
         FailCase{"negated atom true initially and deleted by an operator", "neg-deleted-d.pddl", "neg-p.pddl", 1,
-                 "FATAL ERROR: Non-static negative preconditions not supported\n", nullptr},
+                 "FATAL ERROR: Non-static negative preconditions not supported\n"
+                 "Option -npre translates them: each one is then required as known false\n",
+                 nullptr},
         FailCase{"negated atom added earlier in the same pass", "neg-added-later-d.pddl", "neg-p.pddl", 1,
-                 "FATAL ERROR: Non-static negative preconditions not supported\n", nullptr},
+                 "FATAL ERROR: Non-static negative preconditions not supported\n"
+                 "Option -npre translates them: each one is then required as known false\n",
+                 nullptr},
         FailCase{"assignment effect", "assign-d.pddl", "neg-p.pddl", 1, nullptr,
                  "ERROR: assignment effects (:set) are not supported (schema SETS-Q)"}));
 

@@ -52,10 +52,11 @@ void check_corpus(const std::vector<std::string>& options, bool only_contingent 
     KovrinRun run = run_kovrin(args, 300);
     const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     // Negative preconditions on atoms some action changes are rejected by
-    // grounding; several benchmark domains have them.
+    // grounding unless -npre keeps them; several benchmark domains have them.
     if (run.status == 1 && run.err.find("FATAL ERROR: Non-static negative preconditions not supported") == 0) {
       ++rejected;
-      continue;
+      args.insert(args.begin(), "-npre");
+      run = run_kovrin(args, 300);
     }
     if (run.status != 0) {
       ADD_FAILURE() << "exit status " << run.status << " after " << secs << " s\nstderr: " << run.err.substr(0, 2000);
@@ -70,7 +71,8 @@ void check_corpus(const std::vector<std::string>& options, bool only_contingent 
     for (size_t i = 0; i < errors.size() && i < 10; ++i) ADD_FAILURE() << errors[i];
     ++checked;
   }
-  std::cout << checked << " pairs checked, " << rejected << " rejected for non-static negative preconditions\n";
+  std::cout << checked << " pairs checked, " << rejected
+            << " rejected for non-static negative preconditions and run again with -npre\n";
 }
 
 TEST(Benchmarks, DefaultTranslationWritesWellFormedPddl) {

@@ -357,7 +357,13 @@ TEST_F(ActionRecords, NegatedPreconditions) {
   EXPECT_TRUE(act.prec.empty());
   // On a reachable atom that is not static: the run stops.
   EXPECT_EXIT(operatorAtomsWhen(s, params, act, &r2a, reachable, nullptr), ::testing::ExitedWithCode(1),
-              "^FATAL ERROR: Non-static negative preconditions not supported. Final check\n$");
+              "^FATAL ERROR: Non-static negative preconditions not supported. Final check\n"
+              "Option -npre translates them: each one is then required as known false\n$");
+  // Unless -npre keeps it, mapped like any precondition literal.
+  use_negative_preconditions = true;
+  EXPECT_TRUE(operatorAtomsWhen(s, params, act, &r2a, reachable, nullptr));
+  use_negative_preconditions = false;
+  EXPECT_EQ(act.prec, std::set<int>{-(10 + p)});
 }
 
 TEST_F(ActionRecords, UncondEffectsThroughConjunction) {

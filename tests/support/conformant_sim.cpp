@@ -113,8 +113,10 @@ void write_model(std::ostream& o) {
   o << "end\n";
 }
 
-[[noreturn]] void child_main(const std::string& domain, const std::string& problem, const std::string& model_path) {
+[[noreturn]] void child_main(const std::string& domain, const std::string& problem, const std::string& model_path,
+                             bool negative_preconditions) {
   empty_tables();
+  use_negative_preconditions = negative_preconditions;
   int rv = 0;
   for (const std::string& file : {domain, problem}) {
     if (!fs::exists(file)) {
@@ -346,7 +348,8 @@ std::string describe_state(const ConformantProblem& p, const SimState& s) {
   return out + "}";
 }
 
-ConformantLoad load_conformant(const std::string& domain_path, const std::string& problem_path) {
+ConformantLoad load_conformant(const std::string& domain_path, const std::string& problem_path,
+                               bool negative_preconditions) {
   ConformantLoad r;
   const std::string model_path = temp_path("model"), out_path = temp_path("frontend");
   if (model_path.empty() || out_path.empty()) {
@@ -367,7 +370,7 @@ ConformantLoad load_conformant(const std::string& domain_path, const std::string
     dup2(fd, 1);
     dup2(fd, 2);
     close(fd);
-    child_main(domain_path, problem_path, model_path);
+    child_main(domain_path, problem_path, model_path, negative_preconditions);
   }
   int wstatus = 0;
   waitpid(pid, &wstatus, 0);

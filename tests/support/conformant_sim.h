@@ -40,9 +40,10 @@ struct ConformantLoad {
   std::string output;  // what the front end printed
 };
 
-// Parses, grounds and builds the instance database (default options) in a
-// child process.
-ConformantLoad load_conformant(const std::string& domain_path, const std::string& problem_path);
+// Parses, grounds and builds the instance database (default options, or
+// with -npre) in a child process.
+ConformantLoad load_conformant(const std::string& domain_path, const std::string& problem_path,
+                               bool negative_preconditions = false);
 
 // A complete state: bit a is atom a.
 using SimState = std::vector<uint64_t>;

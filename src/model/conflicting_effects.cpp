@@ -1,0 +1,73 @@
+#include "model/conflicting_effects.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <ostream>
+#include <set>
+#include <string>
+
+namespace {
+
+const std::set<int> no_condition;
+
+struct effect_t {
+  int atom;
+  bool adds;
+  const std::set<int>* cond;
+  bool operator<(const effect_t& o) const { return atom != o.atom ? atom < o.atom : adds < o.adds; }
+};
+
+// Whether both conditions can hold together with the precondition, which is
+// consistent by itself for every stored action.
+bool compatible(const std::set<int>& c1, const std::set<int>& c2, const std::set<int>& prec) {
+  for (int l : c1)
+    if (c1.count(-l) || c2.count(-l) || prec.count(-l)) return false;
+  for (int l : c2)
+    if (c2.count(-l) || prec.count(-l)) return false;
+  return true;
+}
+
+}  // namespace
+
+std::vector<int> conflicting_atoms(const Act& a) {
+  static std::vector<effect_t> effects;
+  effects.clear();
+  for (int l : a.eff) effects.push_back({std::abs(l), l > 0, &no_condition});
+  for (const When& w : a.conds)
+    if (w.used)
+      for (int l : w.eff) effects.push_back({std::abs(l), l > 0, &w.prec});
+  std::stable_sort(effects.begin(), effects.end());
+
+  std::vector<int> found;
+  for (size_t i = 0; i < effects.size();) {
+    size_t mid = i, end = i;
+    while (mid < effects.size() && effects[mid].atom == effects[i].atom && !effects[mid].adds) ++mid;
+    end = mid;
+    while (end < effects.size() && effects[end].atom == effects[i].atom) ++end;
+    // [i, mid) delete the atom, [mid, end) add it.
+    bool conflict = false;
+    for (size_t d = i; d < mid && !conflict; ++d)
+      for (size_t p = mid; p < end && !conflict; ++p)
+        conflict = compatible(*effects[d].cond, *effects[p].cond, a.prec);
+    if (conflict) found.push_back(effects[i].atom);
+    i = end;
+  }
+  return found;
+}
+
+size_t warn_conflicting_effects(const std::vector<Act>& acts, const std::vector<std::string>& atom_names,
+                                std::ostream& err, size_t max_lines) {
+  size_t count = 0;
+  for (size_t i = 1; i < acts.size(); ++i)
+    for (int p : conflicting_atoms(acts[i])) {
+      if (++count > max_lines) continue;
+      const std::string& name = static_cast<size_t>(p) < atom_names.size() ? atom_names[p] : std::to_string(p);
+      err << "WARNING: action " << acts[i].name << " may add and delete " << name
+          << " in one state; the translation assumes it does not\n";
+    }
+  if (count > max_lines)
+    err << "WARNING: " << count << " actions and atoms with conflicting effects, the first " << max_lines
+        << " listed\n";
+  err.flush();
+  return count;
+}
