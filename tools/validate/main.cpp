@@ -140,7 +140,7 @@ int run(const Options& o) {
       return 1;
     case PlanFailure::kGoal:
       if (!o.quiet)
-        std::cout << "Plan invalid: after " << plan.kept << " steps the goal " << goal_text(model, f.literals)
+        std::cout << "Plan invalid: at the end of the plan the goal " << goal_text(model, f.literals)
                   << " does not hold\n"
                   << state_text(model, f.state) << "\n";
       return 1;
