@@ -29,6 +29,7 @@ class Encoder {
         open_.emplace_back(static_cast<int>(a), cur_[a]);
       }
     }
+    solver_.reserve(vars_);
     for (const auto& c : m.initial_clauses) {
       buf_.clear();
       for (int l : c) buf_.push_back(value(l));
@@ -197,7 +198,10 @@ class Encoder {
   static bool has_true(const std::vector<int>& v) { return std::find(v.begin(), v.end(), kTrue) != v.end(); }
 
   int add_delete(InitialState& state) {
-    std::vector<int> flags, atoms;
+    std::vector<int>& flags = flags_;
+    std::vector<int>& atoms = flag_atoms_;
+    flags.clear();
+    atoms.clear();
     for (int x : touched_) {
       if (add_of_[x].empty() || del_of_[x].empty()) continue;
       const int z = fresh();  // z: some add and some delete of x apply
@@ -275,7 +279,7 @@ class Encoder {
   std::vector<int> cur_;
   std::vector<std::pair<int, int>> open_;  // (atom, its initial variable)
   std::vector<std::vector<int>> add_of_, del_of_;
-  std::vector<int> touched_, cond_, buf_, scratch_, clause_buf_;
+  std::vector<int> touched_, cond_, buf_, scratch_, clause_buf_, flags_, flag_atoms_;
 };
 
 }  // namespace
