@@ -51,6 +51,10 @@ std::string temp_file(const std::string& text, const std::string& suffix) {
 }
 
 KovrinRun run_kovrin(const std::vector<std::string>& args, int timeout_seconds) {
+  return run_program(KOVRIN_BINARY, args, timeout_seconds);
+}
+
+KovrinRun run_program(const std::string& binary, const std::vector<std::string>& args, int timeout_seconds) {
   KovrinRun run;
   run.dir = make_temp_dir();
   std::string out_path = run.dir + "/.stdout", err_path = run.dir + "/.stderr";
@@ -74,7 +78,7 @@ KovrinRun run_kovrin(const std::vector<std::string>& args, int timeout_seconds) 
     dup2(in, 0);
     alarm(timeout_seconds);
     std::vector<char*> argv;
-    std::string prog = KOVRIN_BINARY;
+    std::string prog = binary;
     argv.push_back(prog.data());
     for (std::string& a : abs_args) argv.push_back(a.data());
     argv.push_back(nullptr);

@@ -16,6 +16,8 @@ struct KovrinRun {
 // Arguments after the program name. Relative paths are relative to the test's
 // working directory; use fixture() for fixture files.
 KovrinRun run_kovrin(const std::vector<std::string>& args, int timeout_seconds = 120);
+// The same for another program built beside kovrin.
+KovrinRun run_program(const std::string& binary, const std::vector<std::string>& args, int timeout_seconds = 120);
 
 // Absolute path of a file under tests/fixtures.
 std::string fixture(const std::string& name);

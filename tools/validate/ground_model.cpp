@@ -1,0 +1,213 @@
+#include "ground_model.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "grounding/atom_table.h"
+#include "grounding/reachability.h"
+#include "model/instance_db.h"
+#include "pddl/names.h"
+#include "pddl/parse_tree.h"
+#include "pddl/parser.h"
+#include "pddl/scanner.h"
+
+namespace {
+
+// The action the instance database adds to compile a disjunctive goal.
+const char* const kDisjGoalAction = "make_end_disj_goal";
+
+// While the front end runs its trace goes here, and a front end that stops
+// the process on bad input is turned into our own exit status 2.
+std::stringstream front_end_out;
+std::streambuf* saved_cout = nullptr;
+std::string loading_files;
+
+bool is_diagnostic(const std::string& line) {
+  const std::string u = upper_case(line);
+  for (const char* key : {"ERROR", "FATAL", "FALTAL", "NO PREDICATE", "NO OBJECT", "NO VARIABLE", "TO RAISE"})
+    if (u.find(key) != std::string::npos) return true;
+  return false;
+}
+
+// Passes the front end's diagnostics on to standard error.
+void forward_diagnostics() {
+  if (saved_cout) {
+    std::cout.flush();
+    std::cout.rdbuf(saved_cout);
+    saved_cout = nullptr;
+  }
+  std::string line;
+  front_end_out.clear();
+  front_end_out.seekg(0);
+  while (std::getline(front_end_out, line))
+    if (is_diagnostic(line)) std::cerr << line << "\n";
+}
+
+[[noreturn]] void refuse(const std::string& message) {
+  forward_diagnostics();
+  std::cerr << "kovrin-validate: " << message << std::endl;
+  std::_Exit(2);
+}
+
+void on_front_end_exit() {
+  if (loading_files.empty()) return;
+  refuse(loading_files + ": the front end stopped on this input");
+}
+
+std::string read_text(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) refuse("cannot read " + path + ": " + std::strerror(errno));
+  std::ostringstream s;
+  s << in.rdbuf();
+  if (in.bad()) refuse("cannot read " + path);
+  return s.str();
+}
+
+void parse(const std::string& path) {
+  const std::string text = read_text(path);
+  lineno = 1;
+  _low_yyfile = path;
+  scanner_set_input(text);
+  if (yyparse() != 0) refuse(path + ": syntax error");
+}
+
+const char* schema_name(int s) {
+  if (s >= 0 && static_cast<size_t>(s) < _low_schemaName.size() && _low_schemaName[s]) return _low_schemaName[s];
+  return _low_schemaTable[s]->name.c_str();
+}
+
+const char* object_name(int o) {
+  if (o >= 1 && static_cast<size_t>(o) <= _low_objectName.size() && _low_objectName[o - 1])
+    return _low_objectName[o - 1];
+  return "";
+}
+
+// "SWITCH-OFF L1": the schema and its arguments as a plan may write them.
+std::string schema_form(const grounded_schema_t& g) {
+  std::string s = schema_name(g.schema_);
+  for (int i = 1; i < 20 && g.parameters_[i] > 0; ++i) {
+    s += ' ';
+    s += object_name(g.parameters_[i]);
+  }
+  return upper_case(s);
+}
+
+void index_name(std::unordered_map<std::string, int>& index, const std::string& name, int position) {
+  auto [it, fresh] = index.emplace(name, position);
+  if (!fresh && it->second != position) it->second = GroundModel::kAmbiguous;
+}
+
+void copy_atoms(GroundModel& m) {
+  m.atom_text.assign(natoms + 1, std::string());
+  for (unsigned a = 0; a <= natoms; ++a) m.atom_text[a] = atoms[a];
+  for (int g = 1; g <= numberAtoms && static_cast<size_t>(g) < r2a.size(); ++g) {
+    const int a = r2a[g];
+    if (a <= 0 || static_cast<unsigned>(a) > natoms) continue;
+    if (const iatom_t* e = atomByNumber(g)) m.atom_text[a] = lower_case(e->name);
+  }
+  // Atoms the initial situation mentions only in uncertain parts are open;
+  // atoms outside the reachable ones (the goal's unreachable atoms, the
+  // disjunctive-goal atoms) are false unless stated true.
+  m.initial.assign(natoms + 1, -1);
+  for (int a : all_atoms) m.initial[a] = 0;
+  for (int l : true_literals) {
+    const int a = l < 0 ? -l : l;
+    if (static_cast<unsigned>(a) <= natoms) m.initial[a] = l < 0 ? -1 : 1;
+  }
+  for (const auto& c : disj) m.initial_clauses.emplace_back(c.begin(), c.end());
+}
+
+void copy_actions(GroundModel& m) {
+  for (size_t i = 1; i < actions.size(); ++i) {
+    const Act& a = actions[i];
+    if (a.name == kDisjGoalAction) continue;
+    if (a.ground >= grounded_schema.size()) continue;
+    GroundAction g;
+    const std::string form = schema_form(grounded_schema[a.ground]);
+    g.pddl = "(" + lower_case(form) + ")";
+    g.prec.assign(a.prec.begin(), a.prec.end());
+    g.eff.assign(a.eff.begin(), a.eff.end());
+    for (const When& w : a.conds) {
+      if (!w.used || w.eff.empty()) continue;
+      g.conds.push_back({std::vector<int>(w.prec.begin(), w.prec.end()), std::vector<int>(w.eff.begin(), w.eff.end())});
+    }
+    const int position = static_cast<int>(m.actions.size());
+    m.actions.push_back(std::move(g));
+    for (const std::string& name : output_action_names(i)) index_name(m.by_output_name, upper_case(name), position);
+    index_name(m.by_schema_form, form, position);
+  }
+}
+
+// The goal as the problem states it: the instance database compiles goal
+// clauses into end atoms set by one extra action; undo that.
+void copy_goal(GroundModel& m) {
+  std::unordered_map<int, size_t> clause_of;
+  const Act* end = nullptr;
+  for (size_t i = 1; i < actions.size(); ++i)
+    if (actions[i].name == kDisjGoalAction) end = &actions[i];
+  if (end)
+    for (const When& w : end->conds)
+      for (int e : w.eff) {
+        auto [it, fresh] = clause_of.emplace(e, m.goal_clauses.size());
+        if (fresh) m.goal_clauses.emplace_back();
+        m.goal_clauses[it->second].insert(m.goal_clauses[it->second].end(), w.prec.begin(), w.prec.end());
+      }
+  for (int g : goal_literals)
+    if (!clause_of.count(g)) m.goal.push_back(g);
+}
+
+}  // namespace
+
+std::string upper_case(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+std::string lower_case(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+std::vector<std::string> output_action_names(size_t index) { return {actions[index].name}; }
+
+bool is_translation_action(const std::string& upper_name) {
+  static const char* const prefixes[] = {"MERGE_", "MERGEP_", "CLOSURE_", "DELETE_CLOSURE_", "ASSUMING_"};
+  for (const char* p : prefixes)
+    if (upper_name.rfind(p, 0) == 0) return true;
+  return upper_name == "HABILCL" || upper_name == "UNHABIL" || upper_name == "COLLECT_GOAL" ||
+         upper_name == upper_case(kDisjGoalAction);
+}
+
+GroundModel load_ground_model(const std::string& domain_path, const std::string& problem_path) {
+  static bool registered = false;
+  if (!registered) std::atexit(on_front_end_exit);
+  registered = true;
+  loading_files = domain_path + ", " + problem_path;
+  saved_cout = std::cout.rdbuf(front_end_out.rdbuf());
+
+  parse(domain_path);
+  parse(problem_path);
+  rescue_later();
+  expandSchemaEffects();
+  if (observation_detected)
+    refuse(domain_path + ": the domain has :observe actions; only conformant plans are checked");
+  initialize();
+  initInstanceDB();
+
+  GroundModel m;
+  copy_atoms(m);
+  copy_actions(m);
+  copy_goal(m);
+
+  loading_files.clear();
+  std::cout.flush();
+  std::cout.rdbuf(saved_cout);
+  saved_cout = nullptr;
+  front_end_out.str(std::string());
+  return m;
+}

@@ -1,0 +1,50 @@
+// The original (uncertain) problem as kovrin's front end grounds it, copied
+// out of the instance database into plain vectors for the plan checker.
+#pragma once
+#include <cstddef>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+// Literals are signed instance atom numbers, as in the instance database.
+struct GroundEffect {
+  std::vector<int> cond, eff;
+};
+
+struct GroundAction {
+  std::string pddl;  // "(switch-off l1)"
+  std::vector<int> prec, eff;
+  std::vector<GroundEffect> conds;
+};
+
+struct GroundModel {
+  std::vector<std::string> atom_text;  // by instance number: "(lit l1)"
+  // Initial value by atom: 1 true, -1 false, 0 left open by the initial situation.
+  std::vector<signed char> initial;
+  std::vector<std::vector<int>> initial_clauses;  // or-clauses and the clause form of one-of groups
+  std::vector<GroundAction> actions;
+  std::vector<int> goal;                        // goal literals
+  std::vector<std::vector<int>> goal_clauses;   // disjunctive goals
+  // Upper-case step texts to positions in `actions`; kAmbiguous when a name
+  // stands for several actions.
+  std::unordered_map<std::string, int> by_output_name;  // "SWITCH-OFF_L1"
+  std::unordered_map<std::string, int> by_schema_form;  // "SWITCH-OFF L1"
+  static constexpr int kAmbiguous = -1;
+};
+
+// Parses, grounds and builds the instance database with kovrin's default
+// options. Bad input (an unreadable file, a syntax error, a problem the front
+// end refuses, a contingent domain) is reported on standard error and ends
+// the process with status 2.
+GroundModel load_ground_model(const std::string& domain_path, const std::string& problem_path);
+
+// The names under which kovrin's output holds the translation of the ground
+// action at position `index` of the instance database.
+std::vector<std::string> output_action_names(size_t index);
+
+// Whether an upper-case step name is one of the actions the translation adds
+// (merges, closures, phase flags, assumptions, the disjunctive-goal action).
+bool is_translation_action(const std::string& upper_name);
+
+std::string upper_case(std::string s);
+std::string lower_case(std::string s);

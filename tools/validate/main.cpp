@@ -1,0 +1,164 @@
+// kovrin-validate: checks a classical plan of kovrin's output, mapped back to
+// the ground actions of the original problem, against every initial state
+// the original problem allows.
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "ground_model.h"
+#include "plan_check.h"
+#include "plan_file.h"
+
+namespace {
+
+const char* const kUsage =
+    "Usage: kovrin-validate [options] DOMAIN PROBLEM PLAN\n"
+    "Checks that PLAN solves the uncertain problem DOMAIN/PROBLEM in every initial\n"
+    "state it allows. PLAN holds one step a line, \"(name)\" with kovrin's names of\n"
+    "ground actions or \"(schema arg ...)\"; steps of actions the translation adds\n"
+    "(merges, closures, ...) are dropped.\n"
+    "Options:\n"
+    "  --write-plan FILE  write the steps of the original problem to FILE\n"
+    "  --max-steps N      refuse a plan of more than N steps of the original problem\n"
+    "  --quiet            print nothing; the exit status tells the verdict\n"
+    "  -h, --help         this text\n"
+    "Exit status: 0 valid, 1 not valid, 2 bad input.\n";
+
+[[noreturn]] void usage_error(const std::string& message) {
+  std::cerr << "kovrin-validate: " << message << "\n" << kUsage;
+  std::exit(2);
+}
+
+struct Options {
+  std::string domain, problem, plan, write_plan;
+  size_t max_steps = 0;
+  bool quiet = false;
+};
+
+Options parse_options(int argc, char** argv) {
+  Options o;
+  std::vector<std::string> files;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "-h" || a == "--help") {
+      std::cout << kUsage;
+      std::exit(0);
+    } else if (a == "--quiet") {
+      o.quiet = true;
+    } else if (a == "--write-plan" || a == "--max-steps") {
+      if (i + 1 >= argc) usage_error(a + " needs a value");
+      const std::string v = argv[++i];
+      if (a == "--write-plan") {
+        o.write_plan = v;
+      } else {
+        char* end = nullptr;
+        errno = 0;
+        const unsigned long long n = std::strtoull(v.c_str(), &end, 10);
+        if (v.empty() || v[0] == '-' || *end != '\0' || errno != 0 || n == 0)
+          usage_error("--max-steps needs a positive number, not '" + v + "'");
+        o.max_steps = static_cast<size_t>(n);
+      }
+    } else if (a.size() > 1 && a[0] == '-') {
+      usage_error("unknown option " + a);
+    } else {
+      files.push_back(a);
+    }
+  }
+  if (files.size() != 3) usage_error("expected DOMAIN PROBLEM PLAN");
+  o.domain = files[0];
+  o.problem = files[1];
+  o.plan = files[2];
+  return o;
+}
+
+std::string literal_text(const GroundModel& m, int l) {
+  const std::string& atom = m.atom_text[static_cast<size_t>(l < 0 ? -l : l)];
+  return l < 0 ? "(not " + atom + ")" : atom;
+}
+
+std::string goal_text(const GroundModel& m, const std::vector<int>& lits) {
+  if (lits.size() == 1) return literal_text(m, lits[0]);
+  std::string s = "(or";
+  for (int l : lits) s += " " + literal_text(m, l);
+  return s + ")";
+}
+
+std::string state_text(const GroundModel& m, const InitialState& state) {
+  if (state.empty()) return "  initial state: fully known";
+  std::string t, f;
+  for (int l : state) (l > 0 ? t : f) += " " + m.atom_text[static_cast<size_t>(l > 0 ? l : -l)];
+  std::string s = "  initial state:";
+  if (!t.empty()) s += " true:" + t + (f.empty() ? "" : ";");
+  if (!f.empty()) s += " false:" + f;
+  return s;
+}
+
+// "step 3 ((switch-off l1), line 5 of plan.txt)": the number among the steps
+// of the original problem.
+std::string step_text(const GroundModel& m, const Plan& plan, size_t index, const std::string& path) {
+  const PlanStep& s = plan.steps[index];
+  return "step " + std::to_string(s.number) + " (" + m.actions[static_cast<size_t>(s.action)].pddl + ", line " +
+         std::to_string(s.line) + " of " + path + ")";
+}
+
+void write_plan(const GroundModel& m, const Plan& plan, const std::string& path) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  for (const PlanStep& s : plan.steps)
+    if (s.action >= 0) out << m.actions[static_cast<size_t>(s.action)].pddl << "\n";
+  out.close();
+  if (!out) {
+    std::cerr << "kovrin-validate: cannot write " << path << ": " << std::strerror(errno) << std::endl;
+    std::exit(2);
+  }
+}
+
+int run(const Options& o) {
+  const GroundModel model = load_ground_model(o.domain, o.problem);
+  const Plan plan = read_plan(o.plan, model, o.max_steps);
+  if (!o.write_plan.empty()) write_plan(model, plan, o.write_plan);
+
+  auto warn = [&](const AddDeleteWarning& w) {
+    if (o.quiet) return;
+    std::cout << "Warning: " << step_text(model, plan, w.step, o.plan) << " adds and deletes "
+              << model.atom_text[static_cast<size_t>(w.atom)] << " (it ends up true)\n"
+              << state_text(model, w.state) << "\n";
+  };
+  const PlanFailure f = check_plan(model, plan, warn);
+  switch (f.kind) {
+    case PlanFailure::kNoInitialState:
+      std::cerr << "kovrin-validate: " << o.problem << ": the initial situation allows no state" << std::endl;
+      return 2;
+    case PlanFailure::kPrecondition:
+      if (!o.quiet)
+        std::cout << "Plan invalid: " << step_text(model, plan, f.step, o.plan) << ": precondition "
+                  << literal_text(model, f.literals[0]) << " does not hold\n"
+                  << state_text(model, f.state) << "\n";
+      return 1;
+    case PlanFailure::kGoal:
+      if (!o.quiet)
+        std::cout << "Plan invalid: at the end of the plan the goal " << goal_text(model, f.literals)
+                  << " does not hold\n"
+                  << state_text(model, f.state) << "\n";
+      return 1;
+    case PlanFailure::kNone:
+      break;
+  }
+  if (!o.quiet)
+    std::cout << "Plan valid: " << plan.kept << " steps (" << plan.dropped
+              << " translation steps dropped), goal reached in every initial state\n";
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::ios::sync_with_stdio(false);
+  const int status = run(parse_options(argc, argv));
+  std::cout.flush();
+  // The front end's tables take long to free on large problems.
+  std::_Exit(status);
+}

@@ -1,0 +1,85 @@
+#include "plan_file.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+
+namespace {
+
+[[noreturn]] void bad_plan(const std::string& where, const std::string& message) {
+  std::cout.flush();
+  std::cerr << "kovrin-validate: " << where << ": " << message << std::endl;
+  std::_Exit(2);
+}
+
+constexpr int kNoAction = -2;
+
+int find(const std::unordered_map<std::string, int>& index, const std::string& key) {
+  auto it = index.find(key);
+  return it == index.end() ? kNoAction : it->second;
+}
+
+bool blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; }
+
+// The words of "(a b c)" followed by nothing but blanks or a comment; false
+// when the line has another form.
+bool split_step(const std::string& line, size_t from, std::vector<std::string>& words) {
+  size_t i = from + 1;
+  for (;;) {
+    while (i < line.size() && blank(line[i])) ++i;
+    if (i >= line.size()) return false;
+    if (line[i] == ')') break;
+    const size_t start = i;
+    while (i < line.size() && !blank(line[i]) && line[i] != ')' && line[i] != '(' && line[i] != ';') ++i;
+    if (i == start) return false;
+    words.push_back(line.substr(start, i - start));
+  }
+  for (++i; i < line.size() && blank(line[i]);) ++i;
+  return !words.empty() && (i == line.size() || line[i] == ';');
+}
+
+}  // namespace
+
+Plan read_plan(const std::string& path, const GroundModel& model, size_t max_steps) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) bad_plan(path, std::string("cannot read the plan: ") + std::strerror(errno));
+  Plan plan;
+  std::string line;
+  std::vector<std::string> words;
+  for (int number = 1; std::getline(in, line); ++number) {
+    size_t i = 0;
+    while (i < line.size() && blank(line[i])) ++i;
+    if (i == line.size() || line[i] == ';') continue;
+    const std::string where = path + ":" + std::to_string(number);
+    words.clear();
+    if (line[i] != '(' || !split_step(line, i, words))
+      bad_plan(where, "expected a step such as (action) or (schema arg ...)");
+    PlanStep step;
+    step.line = number;
+    for (const std::string& w : words) step.text += (step.text.empty() ? "" : " ") + upper_case(w);
+
+    // One word: kovrin's name of a ground action, or a schema without
+    // parameters; more words: a schema and its arguments.
+    int action = kNoAction;
+    if (words.size() == 1) action = find(model.by_output_name, step.text);
+    if (action == kNoAction) action = find(model.by_schema_form, step.text);
+    if (action != kNoAction) {
+      if (action == GroundModel::kAmbiguous)
+        bad_plan(where, "(" + lower_case(step.text) +
+                            ") names several ground actions; write the step as (schema arg ...)");
+      step.action = action;
+      step.number = ++plan.kept;
+      if (max_steps != 0 && plan.kept > max_steps)
+        bad_plan(where, "the plan has more than " + std::to_string(max_steps) + " steps (--max-steps)");
+    } else if (words.size() == 1 && is_translation_action(step.text)) {
+      ++plan.dropped;
+    } else {
+      bad_plan(where, "(" + lower_case(step.text) + ") is no action of the problem nor of its translation");
+    }
+    plan.steps.push_back(std::move(step));
+  }
+  if (in.bad()) bad_plan(path, "cannot read the plan");
+  return plan;
+}
