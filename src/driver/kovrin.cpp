@@ -17,6 +17,7 @@
 #include "knowledge/merge_actions.h"
 #include "logic/clauses.h"
 #include "model/atom_index.h"
+#include "model/conflicting_effects.h"
 #include "model/instance_db.h"
 #include "output/pddl_writer.h"
 #include "output/unique_names.h"
@@ -223,6 +224,10 @@ int kovrin_main(int argc, char** argv) {
     if (rv == 0) {
       initialize();
       initInstanceDB();
+      // The knowledge translation assumes no action adds and deletes one
+      // atom at once; say where that may not hold.
+      std::cout.flush();
+      warn_conflicting_effects(actions, atoms, std::cerr);
       do_kovrin();
     }
 

@@ -10,7 +10,6 @@
 #include "grounding/atom_table.h"
 #include "grounding/reachability.h"
 #include "logic/clauses.h"
-#include "model/conflicting_effects.h"
 #include "pddl/names.h"
 #include "pddl/parse_tree.h"
 #include "pddl/queries.h"
@@ -400,8 +399,6 @@ void initInstanceDB() {
   build_initial_situation();
   build_actions();
   build_goal();
-  std::cout.flush();
-  warn_conflicting_effects(actions, atoms, std::cerr);
   dir_actions = actions.data();
   registerExit();
 }

@@ -91,6 +91,11 @@ TEST(Verdicts, HandDerivedTable) {
        "Plan invalid: at the end of the plan the goal (g) does not hold", {"(h)"}, {}},
       {"colliding names in the schema form", vfix("collide-d"), vfix("collide-p"), "(a b_c)\n(A_B c)\n", 0,
        "Plan valid: 2 steps", {}, {}},
+      // kovrin writes a(b_c) as A_B_C and the later a_b(c) as A_B_C_2.
+      {"colliding names as kovrin writes them", vfix("collide-d"), vfix("collide-p"), "(a_b_c)\n(A_B_C_2)\n", 0,
+       "Plan valid: 2 steps", {}, {}},
+      {"the renamed action is the later one", vfix("collide-d"), vfix("collide-p"), "(a_b_c_2)\n", 1,
+       "Plan invalid: at the end of the plan the goal (did-a b_c) does not hold", {}, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -135,7 +140,6 @@ TEST(Verdicts, BadInput) {
       {lamps_d, lamps_p, "(switch-off_l1) (switch-off_l2)\n", {}, ".plan:1: expected a step"},
       {lamps_d, lamps_p, "; lamps\n\n(switch-on_l1)\n", {}, ".plan:3: (switch-on_l1) is no action of the problem"},
       {lamps_d, lamps_p, "(switch-off l1 l2)\n", {}, ".plan:1: (switch-off l1 l2) is no action"},
-      {vfix("collide-d"), vfix("collide-p"), "(a_b_c)\n", {}, ".plan:1: (a_b_c) names several ground actions"},
       {lamps_d, lamps_p, "(merge_x)\n(switch-off_l1)\n(switch-off_l2)\n", {"--max-steps", "1"},
        ".plan:3: the plan has more than 1 steps"},
       {lamps_d, lamps_p, "(switch-off_l1)\n", {"--max-steps", "none"}, "--max-steps needs a positive number"},

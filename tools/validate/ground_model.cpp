@@ -11,6 +11,7 @@
 #include "grounding/atom_table.h"
 #include "grounding/reachability.h"
 #include "model/instance_db.h"
+#include "output/unique_names.h"
 #include "pddl/names.h"
 #include "pddl/parse_tree.h"
 #include "pddl/parser.h"
@@ -173,7 +174,20 @@ std::string lower_case(std::string s) {
   return s;
 }
 
-std::vector<std::string> output_action_names(size_t index) { return {actions[index].name}; }
+std::vector<std::string> output_action_names(size_t index) {
+  // kovrin writes the ground actions first and renames the later of two
+  // whose names meet; the names it adds behind them never take a ground
+  // action's name.
+  static std::vector<std::string> written;
+  if (written.size() != actions.size()) {
+    written.clear();
+    for (const Act& a : actions) written.push_back(a.name);
+    std::vector<std::string*> refs;
+    for (size_t i = 1; i < written.size(); ++i) refs.push_back(&written[i]);
+    make_names_unique(refs);
+  }
+  return {written[index]};
+}
 
 bool is_translation_action(const std::string& upper_name) {
   static const char* const prefixes[] = {"MERGE_", "MERGEP_", "CLOSURE_", "DELETE_CLOSURE_", "ASSUMING_"};
