@@ -168,6 +168,9 @@ void write_problem(std::ostream& outp) {
     outp << "    ;Flags X\n";
     for (int f : merge_act::flags) {
       KOVRIN_CHECK(f > 0);
+      // The tag path's cleaning may have removed a flag no goal needs; an
+      // undeclared atom must not appear in the initial state.
+      if (atoms_p_todel.count(f)) continue;
       outp << "    " << name_l(f) << "\n";
     }
   }
