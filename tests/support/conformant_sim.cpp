@@ -450,11 +450,11 @@ SimResult simulate(const ConformantProblem& p, const std::vector<std::string>& p
         }
       } else {
         for (int l : a.prec)
-        if (!holds(s, l)) {
-          failure = "step " + std::to_string(i + 1) + " (" + plan[i] + "): precondition " + lit_text(p, l) +
-                    " is false in initial state " + std::to_string(r.states_checked) + " " +
-                    describe_state(p, init);
-          return false;
+          if (!holds(s, l)) {
+            failure = "step " + std::to_string(i + 1) + " (" + plan[i] + "): precondition " + lit_text(p, l) +
+                      " is false in initial state " + std::to_string(r.states_checked) + " " +
+                      describe_state(p, init);
+            return false;
           }
       }
       fired.assign(a.conds.size(), 0);
