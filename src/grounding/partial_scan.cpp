@@ -160,6 +160,8 @@ schema_scan_t compileSchemaScan(const schema_t* schema, const int* positions) {
   c.levelOf.assign(ATOM_KEY_SIZE, -1);
   for (int i = 0; positions && positions[i] != 0; ++i)
     if (positions[i] > 0 && positions[i] < ATOM_KEY_SIZE) c.levelOf[positions[i]] = i;
+  // A precondition kept as disjuncts has its own test in the general walk.
+  if (schema->prec_dnf) c.usable = false;
   c.precondition(schema->prec);
   c.effect(schema->effect);
   c.scan.usable = c.usable;

@@ -1,7 +1,9 @@
 #include "model/instance_db.h"
 
+#include <algorithm>
 #include <iostream>
 #include <iterator>
+#include <unordered_set>
 #include <vector>
 
 #include "contingent/t0c_cont.h"
@@ -31,6 +33,8 @@ std::set<int> oneof_lits;
 std::vector<Act> actions;
 std::vector<Act> observations;
 std::vector<int> ground2action;
+std::vector<int> action_disjunct;
+std::vector<int> observation_disjunct;
 std::set<int> precs_literals;
 std::set<int> goal_literals;
 const std::string dummy_pred = "FOO";
@@ -289,6 +293,66 @@ void build_initial_situation() {
   for (const auto& c : oneof) oneof_lits.insert(c.begin(), c.end());
 }
 
+// Names of the copies made for the disjuncts of a precondition: the action's
+// name and "_DISJ" k, lengthened while the name is taken by another ground
+// action or copy.
+struct CopyNames {
+  bool filled = false;
+  std::unordered_set<std::string> taken;
+
+  std::string make(const std::string& base, int k) {
+    if (!filled) {
+      for (const grounded_schema_t& gs : grounded_schema)
+        if (!_low_schemaTable[gs.schema_]->prec_dnf) taken.insert(action_name(gs));
+      filled = true;
+    }
+    const std::string suffix = "_DISJ" + std::to_string(k);
+    std::string name = base + suffix;
+    while (!taken.insert(name).second) name += suffix;
+    return name;
+  }
+};
+
+// One ground action (or observation) per disjunct of the precondition that
+// can hold; copies that would require the same literals as an earlier one
+// are left out. Every copy keeps `ground` = g.
+void build_copies(size_t g, schema_t* schema, CopyNames& names) {
+  const grounded_schema_t& gs = grounded_schema[g];
+  const std::string base = action_name(gs);
+  std::vector<std::set<int>> kept;
+  ground2action[g] = -1;
+  for (size_t k = 1; k <= schema->prec_disjuncts.size(); ++k) {
+    Act a;
+    a.index = actions.size();
+    a.ground = g;
+    a.cost = 1.0f;
+    const bool done =
+        operatorAtomsWhen(schema, gs.parameters_, a, &r2a, reachable_atoms, &static_positive_atoms, static_cast<int>(k));
+    const bool applicable = done && applicable_action(a) &&
+                            std::find(kept.begin(), kept.end(), a.prec) == kept.end();
+    if (verbose > 19)
+      std::cout << "Action (" << g << ") disjunct " << k << " \n"
+                << operator_text(gs) << (applicable ? " active " : " inactive ") << "\n";
+    if (!applicable) continue;
+    kept.push_back(a.prec);
+    a.name = names.make(base, static_cast<int>(k));
+    if (!schema->is_observation) {
+      a.is_observation = false;
+      if (ground2action[g] < 0) ground2action[g] = static_cast<int>(a.index);
+      prepare_action(a);
+      precs_literals.insert(a.prec.begin(), a.prec.end());
+      actions.push_back(std::move(a));
+      action_disjunct.push_back(static_cast<int>(k));
+    } else {
+      a.is_observation = true;
+      ground2action[g] = 0;
+      if (verbose > 19) std::cout << "Observation " << a.name << " saved\n";
+      observations.push_back(std::move(a));
+      observation_disjunct.push_back(static_cast<int>(k));
+    }
+  }
+}
+
 void build_actions() {
   actions.emplace_back();
   actions.back().name = "NO ACTION";
@@ -297,10 +361,17 @@ void build_actions() {
   ground2action.assign(grounded_schema.size(), 0);
   std::cout << "Reachable " << reachable_atoms.size() << "\n";
 
+  action_disjunct.assign(1, 0);
+  observation_disjunct.assign(1, 0);
+  CopyNames copyNames;
   for (size_t g = 0; g < grounded_schema.size(); ++g) {
     const grounded_schema_t& gs = grounded_schema[g];
     KOVRIN_CHECK(gs.schema_ >= 0 && static_cast<size_t>(gs.schema_) < _low_schemaTable.size());
     schema_t* schema = _low_schemaTable[gs.schema_];
+    if (schema->prec_dnf) {
+      build_copies(g, schema, copyNames);
+      continue;
+    }
     const size_t n = actions.size() - 1;
     Act a;
     a.index = n + 1;
@@ -320,10 +391,12 @@ void build_actions() {
       prepare_action(a);
       precs_literals.insert(a.prec.begin(), a.prec.end());
       actions.push_back(std::move(a));
+      action_disjunct.push_back(0);
     } else {
       a.is_observation = true;
       if (verbose > 19) std::cout << "Observation " << a.name << " saved\n";
       observations.push_back(std::move(a));
+      observation_disjunct.push_back(0);
     }
   }
   std::cout << "GENERAL: number of actions = " << actions.size() - 1 << "\n";
@@ -370,6 +443,7 @@ void build_goal() {
   end.index = actions.size();
   end.ground = 0;
   end.name = "make_end_disj_goal";
+  action_disjunct.push_back(0);
   end.prec.insert(dummy_pred_n);
   end.eff.insert(-dummy_pred_n);
   int n = 0;
@@ -393,6 +467,13 @@ void build_goal() {
 }
 
 }  // namespace
+
+std::string original_action_name(size_t i) {
+  KOVRIN_CHECK(i < actions.size());
+  if (i >= action_disjunct.size() || action_disjunct[i] == 0) return actions[i].name;
+  KOVRIN_CHECK(actions[i].ground < grounded_schema.size());
+  return action_name(grounded_schema[actions[i].ground]);
+}
 
 void initInstanceDB() {
   registerEntry("initInstanceDB()");

@@ -23,7 +23,16 @@ extern std::set<int> disj_orig_lits;
 extern std::set<int> oneof_lits;
 extern std::vector<Act> actions;
 extern std::vector<Act> observations;
-extern std::vector<int> ground2action;
+extern std::vector<int> ground2action;  // for a precondition kept as disjuncts: its first copy
+// A schema whose precondition is a disjunction gives one ground action per
+// disjunct of each instance, each keeping the instance's `ground`. By
+// position in `actions` and `observations`: the disjunct (from 1) an entry
+// was made for, 0 for one that is no such copy.
+extern std::vector<int> action_disjunct;
+extern std::vector<int> observation_disjunct;
+// The name of the ground action that position i of `actions` stands for:
+// its grounded operator's for a copy, its own otherwise.
+std::string original_action_name(size_t i);
 extern std::set<int> precs_literals;
 extern std::set<int> goal_literals;
 extern const std::string dummy_pred;  // "FOO"

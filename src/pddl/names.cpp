@@ -1,4 +1,5 @@
 #include "pddl/names.h"
+#include "pddl/normal_form.h"
 
 #include <algorithm>
 #include <deque>
@@ -143,7 +144,7 @@ bool hasQuantifier(formula_t* f) {
   while (!stack.empty()) {
     formula_t* g = stack.back();
     stack.pop_back();
-    if (g->type == F_FORALL || g->type == F_FORALL_EFFECT) return true;
+    if (g->type == F_FORALL || g->type == F_FORALL_EFFECT || g->type == F_EXISTS) return true;
     if (g->type == F_ATOMIC) continue;
     for (formula_t* child : {g->formula, g->next, g->literal, g->effect})
       if (child) stack.push_back(child);
@@ -233,7 +234,8 @@ void idMatchArgsVars(formula_t* f, idList_t* vars) {
       idMatchArgsVars(f->formula, vars);
       return;
     case F_FORALL:
-    case F_FORALL_EFFECT: {
+    case F_FORALL_EFFECT:
+    case F_EXISTS: {
       idList_t* own = f->vars;
       if (!own) {
         idMatchArgsVars(f->formula, vars);
@@ -427,7 +429,8 @@ formula_t* copyReplaceFormula(formula_t* f, instantiation_t* inst) {
       return g;
     }
     case F_FORALL:
-    case F_FORALL_EFFECT: {
+    case F_FORALL_EFFECT:
+    case F_EXISTS: {
       formula_t* g = new_formula(f->type);
       g->vars = f->vars;
       g->formula = copyReplaceFormula(f->formula, inst);
@@ -485,8 +488,9 @@ formula_t* unfoldQuantifiers(formula_t* f) {
       f->formula = unfoldQuantifiers(f->formula);
       return f;
     case F_FORALL:
-    case F_FORALL_EFFECT: {
-      formula_t* g = new_formula(F_AND);
+    case F_FORALL_EFFECT:
+    case F_EXISTS: {
+      formula_t* g = new_formula(f->type == F_EXISTS ? F_OR : F_AND);
       g->formula = instantiateFormula(f->formula, f->vars, nullptr, nullptr);
       return g;
     }
@@ -546,6 +550,7 @@ void expandSchemaEffects() {
     cell->formula = linearizeEffect(unfoldQuantifiers(cell->formula), tail);
   }
   pending_effects.clear();
+  normalizeConditions();
 }
 
 void noteParseFailure() { parse_failed = true; }

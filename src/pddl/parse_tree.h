@@ -23,6 +23,9 @@ enum formula_kind : int {
   F_KNOW = 14,
   F_UNKNOWN = 15,
   F_ONEOF = 16,
+  // Built by the parser beyond the kinds above; unfolded into a disjunction
+  // once every object is known.
+  F_EXISTS = 17,
 };
 
 struct idList_t {
@@ -45,9 +48,9 @@ struct atomic_t {
 // The members of the kinds share one record; each kind uses the fields
 // its table entry names:
 //   atomic                         kind 1
-//   formula                        kinds 2,3,4,10,14,15,16; body of 5,6,11;
+//   formula                        kinds 2,3,4,10,14,15,16; body of 5,6,11,17;
 //                                  member of 7; formula of 12; condition of 13
-//   vars                           kinds 5,6,11
+//   vars                           kinds 5,6,11,17
 //   next                           kind 7 (rest of the list)
 //   literal                        kind 12
 //   effect                         kind 13 (list of kind 7 of literals)
@@ -71,6 +74,12 @@ struct schema_t {
   formula_t* effect = nullptr;  // list of kind 7, one cell per alternative
   formula_t* obs = nullptr;
   schema_t* next = nullptr;
+  // A precondition that is not a conjunction of literals is kept, once its
+  // quantifiers are unfolded, as its disjunctive normal form: one
+  // conjunction per disjunct (none: it never holds). Each ground instance
+  // becomes one ground action per disjunct.
+  bool prec_dnf = false;
+  std::vector<formula_t*> prec_disjuncts;
 };
 
 // Nodes live for the whole run in stable storage.

@@ -82,7 +82,9 @@ idList_t* newEntry(std::string name) {
 
 bool isAtomHead(int t) { return t == NAME || t == EQUAL || t == DEF_NAME; }
 bool isRequirementKey(int t) {
-  return t == TYPING || t == CONDITIONAL_EFFECTS || t == NEGATIVE_PRECONDITIONS || t == EQUALITY || t == STRIPS;
+  return t == TYPING || t == CONDITIONAL_EFFECTS || t == NEGATIVE_PRECONDITIONS || t == EQUALITY || t == STRIPS ||
+         t == DISJUNCTIVE_PRECONDITIONS || t == EXISTENTIAL_PRECONDITIONS || t == UNIVERSAL_PRECONDITIONS ||
+         t == QUANTIFIED_PRECONDITIONS;
 }
 bool isDefinitionKeyword(int t) { return t == REQUIREMENTS || t == TYPES || t == CONSTANTS || t == PREDICATES; }
 
@@ -212,11 +214,8 @@ idList_t* parseTerms() {
   }
 }
 
-// After "(", with the predicate, "=" or a macro name as lookahead.
-formula_t* atomicAfterLpar() {
-  const int head = tok;
-  std::string name = head == EQUAL ? std::string("=") : std::move(yylval.ident);
-  advance();
+// After "(" and the predicate, "=" or macro name `head` (already read).
+formula_t* atomicAfterHead(int head, std::string name) {
   idList_t* args = parseTerms();
   if (tok != RIGHTPAR) syntaxError();
   formula_t* result;
@@ -239,6 +238,14 @@ formula_t* atomicAfterLpar() {
   }
   advance();
   return result;
+}
+
+// After "(", with the predicate, "=" or a macro name as lookahead.
+formula_t* atomicAfterLpar() {
+  const int head = tok;
+  std::string name = head == EQUAL ? std::string("=") : std::move(yylval.ident);
+  advance();
+  return atomicAfterHead(head, std::move(name));
 }
 
 // (not A) as a literal. A macro that expands to more than an atom cannot be
@@ -276,10 +283,47 @@ formula_t* parseFormulaList() {
   return list;
 }
 
+// (not F): an atom changes its sign, anything else gets a negation node.
+formula_t* negation(formula_t* f) {
+  if (f->type == F_ATOMIC) {
+    f->atomic.neg = !f->atomic.neg;
+    return f;
+  }
+  formula_t* g = new_formula(F_NOT);
+  g->formula = f;
+  return g;
+}
+
+// "exists" and "imply" are connectives only when a formula follows them, so
+// predicates of those names still read as before.
+bool isConnectiveName(const std::string& name) { return name == "EXISTS" || name == "IMPLY"; }
+
 formula_t* formulaAfterLpar() {
   Level level;
   switch (tok) {
     case NAME:
+      if (isConnectiveName(yylval.ident)) {
+        std::string name = std::move(yylval.ident);
+        advance();
+        if (tok != LEFTPAR) return atomicAfterHead(NAME, std::move(name));
+        if (name == "EXISTS") {
+          formula_t* g = new_formula(F_EXISTS);
+          expect(LEFTPAR);
+          g->vars = parseVariables();
+          expect(RIGHTPAR);
+          g->formula = parseFormula();
+          expect(RIGHTPAR);
+          return g;
+        }
+        // (imply A B) is (or (not A) B); the list is kept newest first.
+        formula_t* antecedent = parseFormula();
+        formula_t* consequent = parseFormula();
+        expect(RIGHTPAR);
+        formula_t* g = new_formula(F_OR);
+        g->formula = cons(consequent, cons(negation(antecedent), nullptr));
+        return g;
+      }
+      return atomicAfterLpar();
     case EQUAL:
     case DEF_NAME:
       return atomicAfterLpar();
@@ -287,13 +331,7 @@ formula_t* formulaAfterLpar() {
       advance();
       formula_t* f = parseFormula();
       expect(RIGHTPAR);
-      if (f->type == F_ATOMIC) {
-        f->atomic.neg = !f->atomic.neg;
-        return f;
-      }
-      formula_t* g = new_formula(F_NOT);
-      g->formula = f;
-      return g;
+      return negation(f);
     }
     case UNKNOWN: {
       advance();
@@ -774,6 +812,12 @@ void checkRequirement(int token) {
       return;
     case NEGATIVE_PRECONDITIONS:
       _low_requirements |= 5;
+      return;
+    // Accepted; the formulas they allow are translated wherever they occur.
+    case DISJUNCTIVE_PRECONDITIONS:
+    case EXISTENTIAL_PRECONDITIONS:
+    case UNIVERSAL_PRECONDITIONS:
+    case QUANTIFIED_PRECONDITIONS:
       return;
     default:
       std::cout << "parser(checkRequirement): not supported requirement " << token << "\n";

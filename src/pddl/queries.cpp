@@ -1,5 +1,6 @@
 #include "pddl/queries.h"
 
+#include <algorithm>
 #include <iostream>
 
 #include "driver/options.h"
@@ -291,16 +292,78 @@ void getCNF(formula_t* f, clauses& c_or, clauses& c_oneof, std::set<int>& litera
 
 namespace {
 
+// False when a bound equality of the conjunction `prec` fails.
+bool equalitiesHold(formula_t* prec, const int* parameters) {
+  static std::vector<formula_t*> equals;
+  equals.clear();
+  collectFormulaEquals(prec, equals);
+  for (const formula_t* e : equals) {
+    const idList_t* lhs = e->atomic.args;
+    const idList_t* rhs = lhs ? lhs->next : nullptr;
+    if (!rhs) continue;
+    int v1 = argValue(lhs, parameters), v2 = argValue(rhs, parameters);
+    if (v1 <= 0 || v2 <= 0) continue;
+    bool holds = (v1 == v2) != (e->atomic.neg != 0);
+    if (!holds) return false;
+  }
+  return true;
+}
+
+// The precondition test of a schema kept as disjuncts. The binding is kept
+// when some disjunct may hold: its bound equalities are true and, when
+// `checkPositive`, its bound positive atoms are reachable. `pos` gets the
+// positive atoms every such disjunct shares. Negated atoms never prune here;
+// all of them go to `neg`, so one that some operator changes stops the run
+// as it does in a conjunction.
+template <typename Reachable>
+bool walkDisjuncts(const schema_t* schema, const int* parameters, Reachable reachable, bool checkPositive,
+                   std::vector<int>& pos, std::vector<int>& neg) {
+  static std::vector<int> codes, own, shared;
+  bool some = false;
+  for (formula_t* d : schema->prec_disjuncts) {
+    codes.clear();
+    collectPlainFormulaAtoms(d, parameters, codes);
+    bool possible = equalitiesHold(d, parameters);
+    own.clear();
+    for (int c : codes) {
+      if (c % 2) {
+        neg.push_back(c / 2);
+      } else {
+        own.push_back(c / 2);
+        if (checkPositive && !reachable(c / 2)) possible = false;
+      }
+    }
+    if (!possible) continue;
+    std::sort(own.begin(), own.end());
+    own.erase(std::unique(own.begin(), own.end()), own.end());
+    if (!some) {
+      shared = own;
+    } else {
+      auto end = std::set_intersection(shared.begin(), shared.end(), own.begin(), own.end(), shared.begin());
+      shared.erase(end, shared.end());
+    }
+    some = true;
+  }
+  if (some) pos.insert(pos.end(), shared.begin(), shared.end());
+  return some;
+}
+
 // The walk shared by operatorAtoms and operatorAtomsScan. Positive
 // precondition atoms go to `pos`, negated ones that `reachable` rejects to
 // `neg`; effect and condition codes to `effects` and `conds` (if given).
 template <typename Reachable>
-bool walkOperator(schema_t* schema, const int* parameters, Reachable reachable, std::vector<int>& pos,
-                  std::vector<int>& neg, std::vector<int>& effects, std::vector<int>* conds, int* neg_pruned) {
+bool walkOperator(schema_t* schema, const int* parameters, Reachable reachable, bool checkPositive,
+                  std::vector<int>& pos, std::vector<int>& neg, std::vector<int>& effects, std::vector<int>* conds,
+                  int* neg_pruned) {
   static std::vector<int> codes;
-  static std::vector<formula_t*> equals;
   SchemaScope scope(schema);
   if (neg_pruned) *neg_pruned = 0;
+
+  if (schema->prec_dnf) {
+    if (!walkDisjuncts(schema, parameters, reachable, checkPositive, pos, neg)) return false;
+    collectEffectAtoms(schema->effect, parameters, effects, conds);
+    return true;
+  }
 
   codes.clear();
   collectPlainFormulaAtoms(schema->prec, parameters, codes);
@@ -316,17 +379,7 @@ bool walkOperator(schema_t* schema, const int* parameters, Reachable reachable, 
     }
   }
 
-  equals.clear();
-  collectFormulaEquals(schema->prec, equals);
-  for (const formula_t* e : equals) {
-    const idList_t* lhs = e->atomic.args;
-    const idList_t* rhs = lhs ? lhs->next : nullptr;
-    if (!rhs) continue;
-    int v1 = argValue(lhs, parameters), v2 = argValue(rhs, parameters);
-    if (v1 <= 0 || v2 <= 0) continue;
-    bool holds = (v1 == v2) != (e->atomic.neg != 0);
-    if (!holds) return false;
-  }
+  if (!equalitiesHold(schema->prec, parameters)) return false;
 
   collectEffectAtoms(schema->effect, parameters, effects, conds);
   return true;
@@ -340,7 +393,8 @@ bool operatorAtoms(schema_t* schema, const int* parameters, std::set<int>& prec,
   static std::vector<int> pos, neg, effects, condCodes;
   pos.clear(), neg.clear(), effects.clear(), condCodes.clear();
   auto reachable = [reachable_atoms](int a) { return reachable_atoms && reachable_atoms->count(a) > 0; };
-  bool ok = walkOperator(schema, parameters, reachable, pos, neg, effects, conds ? &condCodes : nullptr, neg_pruned);
+  bool ok = walkOperator(schema, parameters, reachable, reachable_atoms != nullptr, pos, neg, effects,
+                         conds ? &condCodes : nullptr, neg_pruned);
   prec.insert(pos.begin(), pos.end());
   if (neg_prec) neg_prec->insert(neg.begin(), neg.end());
   if (!ok) return false;
@@ -357,7 +411,7 @@ bool operatorAtomsScan(schema_t* schema, const int* parameters, bool (*reachable
   if (conds) conds->clear();
   std::vector<int>& eff = effects ? *effects : scratch;
   eff.clear();
-  return walkOperator(schema, parameters, reachable, pos, neg, eff, conds, neg_pruned);
+  return walkOperator(schema, parameters, reachable, reachable != nullptr, pos, neg, eff, conds, neg_pruned);
 }
 
 void collectEffectAtoms(formula_t* f, const int* parameters, std::vector<int>& codes,
@@ -404,15 +458,26 @@ void collectUncondEffectAtoms(formula_t* f, const int* parameters, std::vector<i
 }
 
 bool operatorAtomsWhen(schema_t* schema, const int* parameters, Act& act, const std::vector<int>* r2a,
-                       const std::set<int>& reachable_atoms, const std::set<int>* static_positive_atoms) {
+                       const std::set<int>& reachable_atoms, const std::set<int>* static_positive_atoms,
+                       int disjunct) {
   SchemaScope scope(schema);
   std::vector<int> codes;
-  collectPlainFormulaAtoms(schema->prec, parameters, codes);
+  formula_t* prec = schema->prec;
+  if (disjunct > 0) {
+    KOVRIN_CHECK(schema->prec_dnf && static_cast<size_t>(disjunct) <= schema->prec_disjuncts.size());
+    prec = schema->prec_disjuncts[static_cast<size_t>(disjunct - 1)];
+    // Grounding tested only that some disjunct may hold.
+    if (!equalitiesHold(prec, parameters)) return false;
+  }
+  collectPlainFormulaAtoms(prec, parameters, codes);
   for (int c : codes) {
     int a = c / 2;
     bool staticTrue = static_positive_atoms && static_positive_atoms->count(a);
     if (c % 2) {
       if (staticTrue) return false;
+      // Grounding stopped the run if an operator changes the atom, so it
+      // never changes: as in a conjunction, the disjunct is taken not to hold.
+      if (disjunct > 0 && reachable_atoms.count(a)) return false;
       if (reachable_atoms.count(a)) {
         if (!use_negative_preconditions) {
           std::cerr << "FATAL ERROR: Non-static negative preconditions not supported. Final check" << std::endl;

@@ -36,8 +36,11 @@ bool operatorAtomsScan(schema_t* schema, const int* parameters, bool (*reachable
 void collectEffectAtoms(formula_t* f, const int* parameters, std::vector<int>& codes,
                         std::vector<int>* cond_codes);
 void collectUncondEffectAtoms(formula_t* f, const int* parameters, std::vector<int>& codes);
+// With `disjunct` k > 0 the precondition is the k-th disjunct (from 1) of a
+// schema kept as disjuncts; false also when that disjunct cannot hold.
 bool operatorAtomsWhen(schema_t* schema, const int* parameters, Act& act, const std::vector<int>* r2a,
-                       const std::set<int>& reachable_atoms, const std::set<int>* static_positive_atoms);
+                       const std::set<int>& reachable_atoms, const std::set<int>* static_positive_atoms,
+                       int disjunct = 0);
 int collectCondEffectAtoms(formula_t* f, const int* parameters, std::vector<int>& codes, Act& act,
                            const std::vector<int>* r2a, const std::set<int>& reachable_atoms,
                            const std::set<int>* static_positive_atoms);

@@ -50,6 +50,10 @@ const keyword_t colon_keywords[] = {
     {":structural", STRUCTURAL},
     {":init", INIT},
     {":goal", GOAL},
+    {":disjunctive-preconditions", DISJUNCTIVE_PRECONDITIONS},
+    {":existential-preconditions", EXISTENTIAL_PRECONDITIONS},
+    {":universal-preconditions", UNIVERSAL_PRECONDITIONS},
+    {":quantified-preconditions", QUANTIFIED_PRECONDITIONS},
 };
 
 const keyword_t word_keywords[] = {

@@ -51,6 +51,10 @@ enum token_t : int {
   DEFINED,
   FORMULA,
   ONEOF,
+  DISJUNCTIVE_PRECONDITIONS,
+  EXISTENTIAL_PRECONDITIONS,
+  UNIVERSAL_PRECONDITIONS,
+  QUANTIFIED_PRECONDITIONS,
 };
 
 // A NUL byte in the input; its own code would read as end of input, so it

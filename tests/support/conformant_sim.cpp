@@ -75,6 +75,8 @@ void empty_tables() {
   actions.clear();
   observations.clear();
   ground2action.clear();
+  action_disjunct.clear();
+  observation_disjunct.clear();
   precs_literals.clear();
   goal_literals.clear();
   dummy_pred_n = 0;
@@ -101,8 +103,10 @@ void write_model(std::ostream& o) {
   for (const auto& c : disj) put_lits(o, "disj", c);
   put_lits(o, "goal", goal_literals);
   o << "observations " << (observations.empty() ? 0 : observations.size() - 1) << '\n';
-  for (const Act& a : actions) {
+  for (size_t i = 0; i < actions.size(); ++i) {
+    const Act& a = actions[i];
     o << "action " << a.name << '\n';
+    o << "original " << original_action_name(i) << '\n';
     put_lits(o, "prec", a.prec);
     put_lits(o, "eff", a.eff);
     for (const When& w : a.conds) {
@@ -175,6 +179,10 @@ std::string read_model(std::istream& in, ConformantProblem& p) {
       p.actions.emplace_back();
       act = &p.actions.back();
       act->name = line.size() > 7 ? line.substr(7) : "";
+      continue;
+    }
+    if (act && tag == "original") {
+      act->original = line.size() > 9 ? line.substr(9) : "";
       continue;
     }
     if (tag == "observations") {
@@ -404,7 +412,18 @@ InitialStates initial_states(const ConformantProblem& p, size_t cap) {
 SimResult simulate(const ConformantProblem& p, const std::vector<std::string>& plan, size_t cap) {
   SimResult r;
   std::unordered_map<std::string, size_t> by_name;
-  for (size_t i = 1; i < p.actions.size(); ++i) by_name.emplace(lower(p.actions[i].name), i);
+  // Copies made for the disjuncts of one precondition stand for one action
+  // of the problem: a step of any of them (or of the original's name) needs
+  // some disjunct to hold.
+  std::unordered_map<std::string, std::vector<size_t>> copies;
+  for (size_t i = 1; i < p.actions.size(); ++i) {
+    by_name.emplace(lower(p.actions[i].name), i);
+    if (p.actions[i].original != p.actions[i].name) copies[lower(p.actions[i].original)].push_back(i);
+  }
+  for (const auto& [original, members] : copies) by_name.emplace(original, members.front());
+  auto all_hold = [](const SimState& s, const std::vector<int>& lits) {
+    return std::all_of(lits.begin(), lits.end(), [&](int l) { return holds(s, l); });
+  };
   std::vector<size_t> steps(plan.size(), 0);  // 0: skipped
   for (size_t i = 0; i < plan.size(); ++i) {
     auto it = by_name.find(lower(plan[i]));
@@ -423,13 +442,24 @@ SimResult simulate(const ConformantProblem& p, const std::vector<std::string>& p
     for (size_t i = 0; i < plan.size(); ++i) {
       if (steps[i] == 0) continue;
       const GroundAction& a = p.actions[steps[i]];
-      for (int l : a.prec)
-        if (!holds(s, l)) {
-          failure = "step " + std::to_string(i + 1) + " (" + plan[i] + "): precondition " + lit_text(p, l) +
-                    " is false in initial state " + std::to_string(r.states_checked) + " " +
+      auto group = copies.find(lower(a.original));
+      if (group != copies.end()) {
+        if (!std::any_of(group->second.begin(), group->second.end(),
+                         [&](size_t c) { return all_hold(s, p.actions[c].prec); })) {
+          failure = "step " + std::to_string(i + 1) + " (" + plan[i] + "): no disjunct of the precondition of " +
+                    a.original + " holds in initial state " + std::to_string(r.states_checked) + " " +
                     describe_state(p, init);
           return false;
         }
+      } else {
+        for (int l : a.prec)
+          if (!holds(s, l)) {
+            failure = "step " + std::to_string(i + 1) + " (" + plan[i] + "): precondition " + lit_text(p, l) +
+                      " is false in initial state " + std::to_string(r.states_checked) + " " +
+                      describe_state(p, init);
+            return false;
+          }
+      }
       fired.assign(a.conds.size(), 0);
       for (size_t w = 0; w < a.conds.size(); ++w)
         fired[w] = std::all_of(a.conds[w].prec.begin(), a.conds[w].prec.end(), [&](int l) { return holds(s, l); });

@@ -19,6 +19,9 @@ struct GroundWhen {
 
 struct GroundAction {
   std::string name;  // the name kovrin gives the action's translation
+  // The ground action of the problem it stands for: `name`, or for one of the
+  // copies made per disjunct of a precondition, the name they share.
+  std::string original;
   std::vector<int> prec, eff;
   std::vector<GroundWhen> conds;
 };
@@ -73,6 +76,7 @@ struct SimResult {
 // Runs `plan` (action names as kovrin writes them, compared case-insensitively)
 // in every initial state. Steps that name no ground action, such as merge_ and
 // closure_ actions of the translation, are skipped. Every precondition must
-// hold in every state, and every goal literal at the end. Conditional effects
+// hold in every state (for a copy made per disjunct, some disjunct of the
+// original precondition), and every goal literal at the end. Conditional effects
 // are evaluated in the state before the step; deletes apply before adds.
 SimResult simulate(const ConformantProblem& p, const std::vector<std::string>& plan, size_t cap = kDefaultStateCap);
