@@ -24,11 +24,20 @@ bool unit_res(const clauses& cs, clauses& res, std::set<int>& unit) {
     derived = false;
     clauses work;
     work.swap(res);
-    for (const clause& c : work) {
+    for (auto next = work.begin(); next != work.end();) {
+      auto at = next++;
+      const clause& c = *at;
       relevant.clear();
       for (int l : c) {
         if (unit.count(l)) relevant.push_back(l);
         if (unit.count(-l)) relevant.push_back(-l);
+      }
+      if (relevant.empty()) {
+        // Untouched: the clause moves over as it is, without a copy.
+        if (c.size() != 1) {
+          res.insert(res.end(), work.extract(at));
+          continue;
+        }
       }
       std::sort(relevant.begin(), relevant.end());
 
