@@ -215,10 +215,8 @@ void build_initial_situation() {
       for (auto j = std::next(i); j != g.end(); ++j) c_or.insert(clause{-*i, -*j});
   }
 
-  res.clear();
-  report_unit_res(unit_res(c_or, res, T), warned);
+  report_unit_res(unit_res_consume(c_or, res, T), warned);
   c_or.swap(res);
-  res.clear();
   for (const clause& c : c_or) KOVRIN_CHECK(!c.count(0));
 
   // Instance numbering.
