@@ -1,9 +1,12 @@
 #include "grounding/atom_table.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <iostream>
 #include <new>
 #include <strings.h>
+#include <unordered_map>
 
 #include "driver/options.h"
 #include "driver/timing.h"
@@ -23,7 +26,57 @@ iatom_t* block = nullptr;
 size_t blockSize = 0;
 size_t blockUsed = 0;
 
-std::vector<iatom_t*> byNumber(1, nullptr);  // atom number -> entry
+// Entries by atom number, in ascending number (entries are numbered as
+// they are entered).
+std::vector<std::pair<int, iatom_t*>> byNumber;
+
+// Pre-generation numbers every atom of every declared predicate; most of
+// them are never looked up. A predicate's atoms are kept as a block of
+// numbers instead: the atom with argument digits d1..dn (each argument's
+// position from the end of its candidate list) has number
+// first + d1 * stride1 + ... + dn * striden, the order in which they would
+// have been entered one by one. Entries are made only for atoms asked for
+// by number or by entry.
+struct block_t {
+  int predicate = 0;
+  int first = 0;                          // number of the atom with all digits 0
+  int count = 0;
+  std::vector<std::vector<int>> digitOf;  // per argument: object -> digit + 1, 0 = not a candidate
+  std::vector<std::vector<int>> objectOf; // per argument: digit -> object
+  std::vector<int> stride;
+};
+std::vector<block_t> blocks;            // in ascending `first`
+std::vector<int> blockOfPredicate;      // predicate -> position in blocks + 1; 0 = none
+std::vector<char> predicateEntered;     // predicate -> some key of it was entered
+std::unordered_map<int, iatom_t*> blockEntries;  // atom number -> entry made on demand
+
+// Number of `key` (of `len` entries, terminator included) when a block
+// holds it, else 0.
+int blockNumber(const int* key, int len) {
+  int pred = key[0];
+  if (pred < 1 || static_cast<size_t>(pred) >= blockOfPredicate.size()) return 0;
+  int b = blockOfPredicate[static_cast<size_t>(pred)];
+  if (b == 0) return 0;
+  const block_t& bl = blocks[static_cast<size_t>(b - 1)];
+  if (static_cast<size_t>(len - 2) != bl.stride.size()) return 0;
+  int number = bl.first;
+  for (int i = 0; i < len - 2; ++i) {
+    int o = key[i + 1];
+    const std::vector<int>& d = bl.digitOf[static_cast<size_t>(i)];
+    if (o < 0 || static_cast<size_t>(o) >= d.size() || d[static_cast<size_t>(o)] == 0) return 0;
+    number += (d[static_cast<size_t>(o)] - 1) * bl.stride[static_cast<size_t>(i)];
+  }
+  return number;
+}
+
+iatom_t* blockEntry(const block_t& bl, int n);
+
+const block_t* blockOfNumber(int n) {
+  auto it = std::upper_bound(blocks.begin(), blocks.end(), n, [](int x, const block_t& b) { return x < b.first; });
+  if (it == blocks.begin()) return nullptr;
+  --it;
+  return n - it->first < it->count ? &*it : nullptr;
+}
 
 // The 1021 chains are the table proper; with many atoms they get long, so a
 // lookup goes through this open-addressing index instead.
@@ -206,23 +259,24 @@ unsigned atomHashFunction(const int* key) { return fullHash(key) % ATOM_HASH_BUC
 
 iatom_t* readAtomHash(const int* key) {
   int len = keyLength(key);
-  if (int* d = directSlot(key, len)) return *d ? byNumber[static_cast<size_t>(*d)] : insertIntoAtomHash(key);
+  if (int n = blockNumber(key, len)) return blockEntry(*blockOfNumber(n), n);
+  if (int* d = directSlot(key, len)) return *d ? atomByNumber(*d) : insertIntoAtomHash(key);
   if (const slot_t* s = indexFind(indexHash(key), key)) return s->entry;
   return insertIntoAtomHash(key);
 }
 
 int readAtomNumber(const int* key) {
   int len = keyLength(key);
+  if (int n = blockNumber(key, len)) return n;
   if (int* d = directSlot(key, len)) return *d ? *d : insertIntoAtomHash(key)->idx;
   if (const slot_t* s = indexFind(indexHash(key), key)) return s->idx;
   return insertIntoAtomHash(key)->idx;
 }
 
-iatom_t* insertIntoAtomHash(const int* key) {
-  int len = keyLength(key);
-  iatom_t* e = newEntry();
-  for (int i = 0; i < ATOM_KEY_SIZE; ++i) e->parameters[i] = i < len ? key[i] : 0;
+namespace {
 
+void fillEntry(iatom_t* e, const int* key, int len) {
+  for (int i = 0; i < ATOM_KEY_SIZE; ++i) e->parameters[i] = i < len ? key[i] : 0;
   std::string& name = e->name;
   name.clear();
   name += '(';
@@ -232,14 +286,53 @@ iatom_t* insertIntoAtomHash(const int* key) {
     name += tableName(_low_objectName, key[i]);
   }
   name += ')';
+}
 
-  e->idx = ++numberAtoms;
-  if (byNumber.size() <= static_cast<size_t>(numberAtoms)) byNumber.resize(numberAtoms + 1, nullptr);
-  byNumber[numberAtoms] = e;
-
-  unsigned b = atomHashFunction(key);
+void linkIntoBucket(iatom_t* e) {
+  unsigned b = atomHashFunction(e->parameters);
   e->next = atomHashTable[b];
   atomHashTable[b] = e;
+}
+
+iatom_t* blockEntry(const block_t& bl, int n) {
+  auto [it, fresh] = blockEntries.emplace(n, nullptr);
+  if (!fresh) return it->second;
+  int key[ATOM_KEY_SIZE];
+  int arity = static_cast<int>(bl.stride.size());
+  key[0] = bl.predicate;
+  int rest = n - bl.first;
+  for (int i = 0; i < arity; ++i) {
+    int digit = rest / bl.stride[static_cast<size_t>(i)];
+    rest %= bl.stride[static_cast<size_t>(i)];
+    key[i + 1] = bl.objectOf[static_cast<size_t>(i)][static_cast<size_t>(digit)];
+  }
+  key[arity + 1] = -1;
+  iatom_t* e = newEntry();
+  fillEntry(e, key, arity + 2);
+  e->idx = n;
+  linkIntoBucket(e);
+  it->second = e;
+  return e;
+}
+
+}  // namespace
+
+iatom_t* insertIntoAtomHash(const int* key) {
+  int len = keyLength(key);
+  iatom_t* e = newEntry();
+  fillEntry(e, key, len);
+  const std::string& name = e->name;
+
+  e->idx = ++numberAtoms;
+  // Numbering may have been restarted: forget entries from the old run.
+  while (!byNumber.empty() && byNumber.back().first >= numberAtoms) byNumber.pop_back();
+  byNumber.emplace_back(numberAtoms, e);
+  if (key[0] >= 1) {
+    if (predicateEntered.size() <= static_cast<size_t>(key[0])) predicateEntered.resize(static_cast<size_t>(key[0]) + 1, 0);
+    predicateEntered[static_cast<size_t>(key[0])] = 1;
+  }
+
+  linkIntoBucket(e);
   indexInsert(indexHash(key), e);
   if (int* d = directSlot(key, len)) *d = e->idx;
 
@@ -248,8 +341,11 @@ iatom_t* insertIntoAtomHash(const int* key) {
 }
 
 iatom_t* atomByNumber(int n) {
-  if (n < 1 || static_cast<size_t>(n) >= byNumber.size()) return nullptr;
-  return byNumber[n];
+  if (n < 1 || n > numberAtoms) return nullptr;
+  if (const block_t* bl = blockOfNumber(n)) return blockEntry(*bl, n);
+  auto it = std::lower_bound(byNumber.begin(), byNumber.end(), n,
+                             [](const std::pair<int, iatom_t*>& p, int x) { return p.first < x; });
+  return it != byNumber.end() && it->first == n ? it->second : nullptr;
 }
 
 void clearAtomHashBuckets() {
@@ -258,6 +354,10 @@ void clearAtomHashBuckets() {
   indexUsed = 0;
   direct.clear();
   directTotal = 0;
+  blocks.clear();
+  blockOfPredicate.clear();
+  predicateEntered.clear();
+  blockEntries.clear();
 }
 
 namespace {
@@ -271,6 +371,49 @@ std::vector<idList_t*> admissible(idList_t* var) {
     if (!var->type ? !o->type : (o->type && isOfType(o->type, var->type))) out.push_back(o);
   }
   return out;
+}
+
+// Numbers the atoms of a predicate as a block without entering them. Not
+// done when the enumeration would meet a key twice (a repeated parameter
+// name), when keys of the predicate were entered before, or when every new
+// atom is to be traced.
+bool addBlock(int pred, const std::vector<std::vector<int>>& candidates, const std::vector<size_t>& source) {
+  size_t n = candidates.size();
+  if (n == 0 || pred < 1 || verbose > 19) return false;
+  for (size_t i = 0; i < n; ++i)
+    if (source[i] != i) return false;
+  if (static_cast<size_t>(pred) < predicateEntered.size() && predicateEntered[static_cast<size_t>(pred)]) return false;
+  if (static_cast<size_t>(pred) < blockOfPredicate.size() && blockOfPredicate[static_cast<size_t>(pred)]) return false;
+  block_t bl;
+  bl.predicate = pred;
+  bl.first = numberAtoms + 1;
+  bl.stride.assign(n, 0);
+  long long count = 1;
+  for (size_t i = n; i-- > 0;) {
+    bl.stride[i] = static_cast<int>(count);
+    count *= static_cast<long long>(candidates[i].size());
+    if (count > INT_MAX - static_cast<long long>(numberAtoms)) return false;  // cannot be numbered in an int
+  }
+  bl.count = static_cast<int>(count);
+  bl.digitOf.resize(n);
+  bl.objectOf.resize(n);
+  for (size_t i = 0; i < n; ++i) {
+    const std::vector<int>& c = candidates[i];
+    for (size_t j = c.size(); j-- > 0;) {
+      int o = c[j];
+      if (o < 0) return false;
+      std::vector<int>& d = bl.digitOf[i];
+      if (d.size() <= static_cast<size_t>(o)) d.resize(static_cast<size_t>(o) + 1, 0);
+      if (d[static_cast<size_t>(o)]) return false;  // an object listed twice
+      bl.objectOf[i].push_back(o);
+      d[static_cast<size_t>(o)] = static_cast<int>(bl.objectOf[i].size());
+    }
+  }
+  if (blockOfPredicate.size() <= static_cast<size_t>(pred)) blockOfPredicate.resize(static_cast<size_t>(pred) + 1, 0);
+  blocks.push_back(std::move(bl));
+  blockOfPredicate[static_cast<size_t>(pred)] = static_cast<int>(blocks.size());
+  numberAtoms += blocks.back().count;
+  return true;
 }
 
 // Enters the atoms of one predicate in the order the list of its instances
@@ -310,6 +453,7 @@ void generatePredicateAtoms(formula_t* decl) {
         break;
       }
   }
+  if (addBlock(decl->atomic.id, candidates, source)) return;
   int key[ATOM_KEY_SIZE];
   key[0] = decl->atomic.id;
   key[n + 1] = -1;

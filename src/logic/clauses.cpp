@@ -7,15 +7,40 @@
 
 #include "model/instance_db.h"
 
+namespace {
+
+// The passes of unit resolution over `res`, whose unit clauses are already
+// in `unit`.
+bool propagate(clauses& res, std::set<int>& unit);
+
+}  // namespace
+
 bool unit_res(const clauses& cs, clauses& res, std::set<int>& unit) {
   res.clear();
   for (const clause& c : cs) {
     if (c.size() == 1)
       unit.insert(*c.begin());
     else
-      res.insert(c);
+      res.insert(res.end(), c);
   }
+  return propagate(res, unit);
+}
 
+bool unit_res_consume(clauses& cs, clauses& res, std::set<int>& unit) {
+  res.clear();
+  while (!cs.empty()) {
+    auto node = cs.extract(cs.begin());
+    if (node.value().size() == 1)
+      unit.insert(*node.value().begin());
+    else
+      res.insert(res.end(), std::move(node));
+  }
+  return propagate(res, unit);
+}
+
+namespace {
+
+bool propagate(clauses& res, std::set<int>& unit) {
   // Only the units that mention a literal of the clause matter, taken in
   // ascending order as a walk over the whole unit set would meet them.
   std::vector<int> relevant;
@@ -24,11 +49,20 @@ bool unit_res(const clauses& cs, clauses& res, std::set<int>& unit) {
     derived = false;
     clauses work;
     work.swap(res);
-    for (const clause& c : work) {
+    for (auto next = work.begin(); next != work.end();) {
+      auto at = next++;
+      const clause& c = *at;
       relevant.clear();
       for (int l : c) {
         if (unit.count(l)) relevant.push_back(l);
         if (unit.count(-l)) relevant.push_back(-l);
+      }
+      if (relevant.empty()) {
+        // Untouched: the clause moves over as it is, without a copy.
+        if (c.size() != 1) {
+          res.insert(res.end(), work.extract(at));
+          continue;
+        }
       }
       std::sort(relevant.begin(), relevant.end());
 
@@ -55,6 +89,8 @@ bool unit_res(const clauses& cs, clauses& res, std::set<int>& unit) {
     if (unit.count(-*it)) return false;
   return true;
 }
+
+}  // namespace
 
 namespace t0c {
 

@@ -9,6 +9,8 @@ using clauses = std::set<clause>;
 // Unit resolution of `cs` against `unit`; simplified clauses go to `res`.
 // Returns false when a contradiction was found.
 bool unit_res(const clauses& cs, clauses& res, std::set<int>& unit);
+// The same, taking the clauses out of `cs` instead of copying them.
+bool unit_res_consume(clauses& cs, clauses& res, std::set<int>& unit);
 
 namespace t0c {
 using lit2tags_t = std::map<int, std::set<std::set<int>>>;

@@ -210,7 +210,7 @@ void build_initial_situation() {
   bool warned = false;
   clauses res;
   report_unit_res(unit_res(c_or, res, T), warned);
-  c_or = res;
+  c_or.swap(res);
   const clauses c_orig = c_or;
 
   for (const clause& g : c_oneof) {
@@ -219,9 +219,8 @@ void build_initial_situation() {
       for (auto j = std::next(i); j != g.end(); ++j) c_or.insert(clause{-*i, -*j});
   }
 
-  res.clear();
-  report_unit_res(unit_res(c_or, res, T), warned);
-  c_or = res;
+  report_unit_res(unit_res_consume(c_or, res, T), warned);
+  c_or.swap(res);
   for (const clause& c : c_or) KOVRIN_CHECK(!c.count(0));
 
   // Instance numbering.
@@ -274,10 +273,14 @@ void build_initial_situation() {
     std::cout << "\n";
   }
   i = 0;
-  for (const clause& c : c_or) {
+  // One-of groups make a quadratic number of clauses: each is freed as soon
+  // as it is translated.
+  disj.reserve(disj.size() + c_or.size());
+  while (!c_or.empty()) {
+    auto node = c_or.extract(c_or.begin());
     disj.emplace_back();
     std::cout << "Or (" << i++ << "): ";
-    translate(c, disj.back(), true);
+    translate(node.value(), disj.back(), true);
     std::cout << "\n";
   }
   std::cout << "\n---- end uncertainty: \n";

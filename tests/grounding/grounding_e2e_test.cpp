@@ -252,3 +252,54 @@ TEST(Grounding, TooManySchemas) {
 }
 
 }  // namespace
+
+namespace {
+
+const char* kWideDomain = R"((define (domain wide)
+  (:requirements :strips :typing)
+  (:types a b)
+  (:predicates (link ?x - a ?y - b ?z - a) (at ?x - a) (done))
+  (:action go :parameters (?x ?y - a)
+    :precondition (at ?x) :effect (and (at ?y) (not (at ?x))))
+  (:action fin :parameters (?x - a ?y - b ?z - a)
+    :precondition (and (at ?x) (link ?x ?y ?z)) :effect (done))))";
+
+}  // namespace
+
+TEST(Grounding, PreGeneratedNumbersOfAtomsNeverEntered) {
+  std::string problem = R"((define (problem wide-1) (:domain wide)
+  (:objects a1 a2 a3 - a b1 b2 - b)
+  (:init (link a2 b1 a3) (oneof (at a1) (at a2)))
+  (:goal (done))))";
+  KovrinRun run = run_kovrin({"-v", "10", temp_file(kWideDomain), temp_file(problem)});
+  ASSERT_EQ(run.status, 0) << run.err;
+  // Predicates in table order: AT (3 atoms, from A3 down), DONE, then LINK
+  // with 3 * 2 * 3 atoms from 5 on. (LINK A2 B1 A3) has the digits 1, 1, 0
+  // (positions from the end of the lists A1 A2 A3 and B1 B2), so its number
+  // is 5 + 1 * 6 + 1 * 3 + 0 = 14.
+  std::vector<std::string> expected = {"reachable-atoms: begin", "atom 1 = (AT A3)", "atom 2 = (AT A2)",
+                                       "atom 3 = (AT A1)",       "atom 4 = (DONE)",  "atom 14 = (LINK A2 B1 A3)",
+                                       "reachable-atoms: end"};
+  EXPECT_EQ(section(run.out, "reachable-atoms: begin", "reachable-atoms: end"), expected);
+  EXPECT_TRUE(has_line(run.out, "Static positive atoms: 1: 14 ")) << run.out;
+  EXPECT_TRUE(has_line(run.out, "GENERAL: number of atoms = 22")) << run.out;
+  EXPECT_TRUE(has_line(run.out, "GENERAL: number of reachable atoms = 5")) << run.out;
+}
+
+TEST(Grounding, WideUnusedPredicateOverManyObjects) {
+  // 300^3 declared atoms, of which only the AT atoms and DONE are ever used:
+  // the run must take time in the size of its output.
+  std::string objects, init;
+  for (int i = 0; i < 300; ++i) objects += " o" + std::to_string(i);
+  std::string domain = R"((define (domain wide) (:requirements :strips)
+  (:predicates (link ?x ?y ?z) (at ?x) (done))
+  (:action go :parameters (?x ?y) :precondition (at ?x) :effect (and (at ?y) (not (at ?x))))
+  (:action fin :parameters (?x) :precondition (at ?x) :effect (done))))";
+  std::string problem = "(define (problem wide-300) (:domain wide) (:objects" + objects +
+                        ") (:init (oneof (at o0) (at o1))) (:goal (done)))";
+  KovrinRun run = run_kovrin({temp_file(domain), temp_file(problem)}, 30);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(has_line(run.out, "GENERAL: number of atoms = 27000301")) << run.out;
+  EXPECT_TRUE(has_line(run.out, "GENERAL: number of reachable atoms = 301")) << run.out;
+  EXPECT_TRUE(has_line(run.out, "GENERAL: number of grounded operators = 90300")) << run.out;
+}
