@@ -21,6 +21,7 @@
 #include "model/instance_db.h"
 #include "output/pddl_writer.h"
 #include "output/unique_names.h"
+#include "pddl/input_checks.h"
 #include "pddl/names.h"
 #include "pddl/parse_tree.h"
 #include "pddl/parser.h"
@@ -113,7 +114,10 @@ void make_contingent_copies() {
 int parseProblem() {
   int rv = parseFile(problemFile, false);
   rv += parseFile(domainFile, true);
+  // After a syntax error the parser's messages say enough.
+  if (rv == 0) checkDefinitions();
   rescue_later();
+  if (rv == 0) checkInput();
   expandSchemaEffects();
   return rv;
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "driver/timing.h"
+#include "pddl/input_checks.h"
 #include "pddl/names.h"
 #include "pddl/parse_tree.h"
 #include "pddl/scanner.h"
@@ -148,10 +149,14 @@ void parseNameList(bool type_names) {
   bool any = false;
   for (;;) {
     if (tok == NAME) {
+      const int line = lineno;
       idList_t* e = newEntry(expectName());
-      if (!type_names) {
+      if (type_names) {
+        noteTypeName(e->name);
+      } else {
         e->id = ++numberObjects;
         objects[e->name] = e;
+        noteObject(e, line);
       }
       pending.push_back(e);
       any = true;
@@ -159,6 +164,8 @@ void parseNameList(bool type_names) {
       if (pending.empty()) syntaxError();
       advance();
       idList_t* type = parseType();
+      if (type_names)
+        for (idList_t* t = type; t; t = t->next) noteTypeName(t->name);
       for (idList_t* e : pending) {
         e->type = type;
         if (type_names) types[e->name] = e;
@@ -181,12 +188,13 @@ void parseKeys() {
   }
 }
 
-void declarePredicate(std::string name, idList_t* args) {
+void declarePredicate(std::string name, idList_t* args, int line) {
   formula_t* f = new_formula(F_ATOMIC);
   f->atomic.id = ++_low_numberPredicates;
   f->atomic.name = std::move(name);
   f->atomic.args = args;
   predicates[f->atomic.name] = f;
+  notePredicate(f, line);
   std::cout << "predicates size = " << predicates.size() << " for name = " << f->atomic.name << "\n";
 }
 
@@ -551,6 +559,7 @@ void buildSchema(std::string name, std::vector<Section>& sections) {
 }
 
 void parseAction() {
+  const int line = lineno;
   advance();
   std::string name = expectName();
   std::vector<Section> sections;
@@ -574,6 +583,7 @@ void parseAction() {
     sections.push_back(std::move(sec));
   }
   buildSchema(std::move(name), sections);
+  noteSchema(schemas, line);
 }
 
 void parseMacro() {
@@ -641,11 +651,12 @@ void parseDefinition() {
       while (tok == LEFTPAR) {
         advance();
         if (tok != NAME && tok != EQUAL) syntaxError();
+        const int line = lineno;
         std::string name = tok == EQUAL ? std::string("=") : std::move(yylval.ident);
         advance();
         idList_t* args = parseVariables();
         if (tok != RIGHTPAR) syntaxError();
-        declarePredicate(std::move(name), args);
+        declarePredicate(std::move(name), args, line);
         advance();
       }
       return;
@@ -664,9 +675,10 @@ void resolveProblemFormulas() {
   resolution_context.clear();
 }
 
-void domainDefinition() {
+void domainDefinition(int line) {
   advance();
   _low_domainName = expectName();
+  noteDefinition(false, _low_domainName, line);
   expect(RIGHTPAR);
   expect(LEFTPAR);
   if (!isDefinitionKeyword(tok)) syntaxError();
@@ -711,9 +723,10 @@ formula_t* parseGoal() {
   return g;
 }
 
-void problemDefinition() {
+void problemDefinition(int line) {
   advance();
   _low_problemName = expectName();
+  noteDefinition(true, _low_problemName, line);
   expect(RIGHTPAR);
   while (tok != RIGHTPAR) {
     expect(LEFTPAR);
@@ -731,17 +744,19 @@ void problemDefinition() {
         structural = parseFormula();
         break;
       case INIT:
+        noteInit(lineno);
         advance();
         initialSituation = parseFormulaList();
         break;
       case GOAL:
+        noteGoal(lineno);
         advance();
         goalSituation = parseGoal();
         break;
       case TWODOTS:
         advance();
         expect(DOMAIN);
-        expectName();
+        noteDomainReference(expectName());
         break;
       case OBJECTS:
         advance();
@@ -765,13 +780,14 @@ int yyparse() {
   try {
     advance();
     while (tok != END_OF_INPUT) {
+      const int line = lineno;
       expect(LEFTPAR);
       expect(DEFINE);
       expect(LEFTPAR);
       if (tok == DOMAIN)
-        domainDefinition();
+        domainDefinition(line);
       else if (tok == PROBLEM)
-        problemDefinition();
+        problemDefinition(line);
       else
         syntaxError();
     }
@@ -830,4 +846,5 @@ void resetFrontEnd() {
   resetNames();
   scanner_discard();
   macro_depth.clear();
+  resetInputChecks();
 }

@@ -82,6 +82,8 @@ void read_input() {
       exit_run(2);
     }
   }
+  // Some editors begin a UTF-8 file with a byte-order mark.
+  if (buffer.compare(0, 3, "\xEF\xBB\xBF") == 0) pos = 3;
   loaded = true;
 }
 
