@@ -137,7 +137,8 @@ void do_kovrin() {
   collect_static_atoms();
 
   if (verbose > 4) {
-    for (const std::set<int>& d : disj) {
+    for (const ClauseView c : disj) {
+      const std::set<int> d = c.to_set();
       std::cout << (disjunction_is_static(d, false) ? " static " : " non-static ");
       t0c::pset(d);
     }

@@ -422,23 +422,25 @@ void printOperatorGrounded(const int* params, int schema) {
   std::cout << text << '\n';
 }
 
-void trans_and_add(const std::set<int>& src, const std::vector<int>& r2a, std::set<int>& dst, bool print) {
-  for (int l : src) {
-    int v = std::abs(l);
-    if (static_cast<size_t>(v) >= r2a.size()) internal_error("literal beyond the renumbering table", __FILE__, __LINE__);
-    int m = r2a[v];
-    if (print && verbose > 4) {
-      if (l < 0) std::cout << '-';
-      if (static_cast<size_t>(m) < atoms.size()) std::cout << atoms[m];
-      if (m == 0) std::cout << " (" << v << ")";
-      std::cout << ' ';
-    }
-    if (m == 0) {
-      std::cout << "to raise: r2a[var] > 0, for var = " << v << '\n';
-      exit_run(1);
-    }
-    dst.insert(l < 0 ? -m : m);
+int trans_lit(int l, const AtomRenumbering& r2a, bool print) {
+  int v = std::abs(l);
+  if (static_cast<size_t>(v) >= r2a.size()) internal_error("literal beyond the renumbering table", __FILE__, __LINE__);
+  int m = r2a[v];
+  if (print && verbose > 4) {
+    if (l < 0) std::cout << '-';
+    if (static_cast<size_t>(m) < atoms.size()) std::cout << atoms[m];
+    if (m == 0) std::cout << " (" << v << ")";
+    std::cout << ' ';
   }
+  if (m == 0) {
+    std::cout << "to raise: r2a[var] > 0, for var = " << v << '\n';
+    exit_run(1);
+  }
+  return l < 0 ? -m : m;
+}
+
+void trans_and_add(const std::set<int>& src, const AtomRenumbering& r2a, std::set<int>& dst, bool print) {
+  for (int l : src) dst.insert(trans_lit(l, r2a, print));
   if (print) std::cout << src.size();
 }
 

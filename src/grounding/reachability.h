@@ -4,6 +4,8 @@
 #include <utility>
 #include <vector>
 
+#include "grounding/atom_renumbering.h"
+
 struct grounded_schema_t {
   bool active_ = false;
   int schema_ = 0;
@@ -30,5 +32,8 @@ void computeReachableAtoms();
 void buildParameterList(int schema, const int* positions);
 void insertGroundedOperator(int* parameters, int schema);
 void printOperatorGrounded(const int* parameters, int schema);
-void trans_and_add(const std::set<int>& src, const std::vector<int>& r2a, std::set<int>& dst, bool print);
+// One literal in the instance numbering; a literal without a number is
+// reported and ends the run.
+int trans_lit(int l, const AtomRenumbering& r2a, bool print);
+void trans_and_add(const std::set<int>& src, const AtomRenumbering& r2a, std::set<int>& dst, bool print);
 void clean_of_source(std::set<int>& toclean, const std::set<int>& source);

@@ -148,7 +148,8 @@ void make_merge_act(const std::string& sufix, int (*f)(int), bool allow_flag, bo
   std::vector<When> rules;
 
   unsigned n = 0;
-  for (const std::set<int>& D : disj) {
+  for (const ClauseView c : disj) {
+    const std::set<int> D = c.to_set();
     const bool is_static = asume_static || disjunction_is_static(D, false);
     if (is_static) {
       for (int xi : D) {

@@ -1,6 +1,8 @@
 #include "model/instance_db.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstring>
 #include <iostream>
 #include <iterator>
 #include <unordered_set>
@@ -18,15 +20,15 @@
 
 std::vector<std::string> atoms;
 unsigned natoms = 0;
-std::vector<int> r2a;
+AtomRenumbering r2a;
 std::set<int> all_atoms;
 std::set<int> unknown;
 std::set<int> simple_unknown;
 std::set<int> known;
 std::set<int> true_literals;
 std::vector<std::set<int>> oneof;
-std::vector<std::set<int>> disj;
-std::vector<std::set<int>> disj_orig;
+ClauseList disj;
+ClauseList disj_orig;
 std::set<int> lit_unknown;
 std::set<int> disj_orig_lits;
 std::set<int> oneof_lits;
@@ -60,7 +62,7 @@ std::string instance_atom_name(int a) {
 // Atoms looked up for the first time by a query get numbers beyond the
 // current end of r2a; they have no instance number.
 void cover_atom_numbers() {
-  if (numberAtoms >= 0 && r2a.size() < static_cast<size_t>(numberAtoms) + 1) r2a.resize(numberAtoms + 1, 0);
+  if (numberAtoms >= 0 && r2a.size() < static_cast<size_t>(numberAtoms) + 1) r2a.resize(numberAtoms + 1);
 }
 
 // Maps literals into the instance numbering; a literal without an instance
@@ -156,6 +158,41 @@ std::string action_name(const grounded_schema_t& g) {
   return s;
 }
 
+// The clauses (not a or not b) for every two literals a, b of a one-of group,
+// made in set order when the group holds atoms only.
+ClauseList exclusion_clauses(const clause& g) {
+  const std::vector<int> lits(g.begin(), g.end());
+  const size_t n = lits.size();
+  ClauseList out;
+  out.reserve(n * (n - 1) / 2, n * (n - 1));
+  for (size_t j = n; j-- > 1;)
+    for (size_t i = j; i-- > 0;) {
+      const int a = -lits[j], b = -lits[i];
+      const int pair[2] = {std::min(a, b), std::max(a, b)};
+      out.add_sorted(pair, pair + 2);
+    }
+  out.normalize();
+  return out;
+}
+
+// The literals of a list of clauses, marked by atom and sign and inserted in
+// order: no tree walk per literal of millions of clauses.
+void insert_literals(const ClauseList& cs, std::set<int>& out) {
+  std::vector<char> pos, neg;
+  for (const ClauseView c : cs)
+    for (int l : c) {
+      std::vector<char>& mark = l < 0 ? neg : pos;
+      const size_t a = static_cast<size_t>(l < 0 ? -static_cast<long long>(l) : l);
+      if (a >= mark.size()) mark.resize(std::max(a + 1, 2 * mark.size()), 0);
+      mark[a] = 1;
+    }
+  for (size_t a = neg.size(); a-- > 1;)
+    if (neg[a]) out.insert(out.end(), -static_cast<int>(a));
+  if (!pos.empty() && pos[0]) out.insert(out.end(), 0);
+  for (size_t a = 1; a < pos.size(); ++a)
+    if (pos[a]) out.insert(out.end(), static_cast<int>(a));
+}
+
 void report_unit_res(bool ok, bool& warned) {
   if (!ok && !warned) {
     std::cerr << "WARNING: the initial situation is contradictory" << std::endl;
@@ -213,20 +250,26 @@ void build_initial_situation() {
   c_or.swap(res);
   const clauses c_orig = c_or;
 
+  // Every one-of group adds itself and the negation of each pair of its
+  // literals: a quadratic number of clauses, kept flat, made in runs that are
+  // each in set order and merged.
+  std::vector<ClauseList> runs(1);
+  for (const clause& c : c_or) runs[0].add(c);
+  c_or.clear();
   for (const clause& g : c_oneof) {
-    c_or.insert(g);
-    for (auto i = g.begin(); i != g.end(); ++i)
-      for (auto j = std::next(i); j != g.end(); ++j) c_or.insert(clause{-*i, -*j});
+    runs.emplace_back();
+    runs.back().add(g);
+    runs.push_back(exclusion_clauses(g));
   }
-
-  report_unit_res(unit_res_consume(c_or, res, T), warned);
-  c_or.swap(res);
-  for (const clause& c : c_or) KOVRIN_CHECK(!c.count(0));
+  ClauseList all = merge_clause_lists(runs);
+  ClauseList reduced;
+  report_unit_res(unit_res_consume(all, reduced, T), warned);
+  for (const ClauseView c : reduced) KOVRIN_CHECK(!c.count(0));
 
   // Instance numbering.
   const size_t R = reachable_atoms.size();
   atoms.assign(R + 6, std::string());
-  r2a.assign(numberAtoms + 1, 0);
+  r2a.reset(numberAtoms + 1);
   atoms[0] = "ERROR";
   natoms = 1;
   atoms[natoms] = "FALSE";
@@ -238,7 +281,7 @@ void build_initial_situation() {
   for (int a : reachable_atoms) {
     ++natoms;
     atoms[natoms] = instance_atom_name(a);
-    r2a[a] = static_cast<int>(natoms);
+    r2a.set(a, static_cast<int>(natoms));
     all_atoms.insert(static_cast<int>(natoms));
     if (verbose > 4)
       std::cout << "for atom " << atoms[natoms] << ". old value = " << a << ". new value = " << natoms << "\n";
@@ -273,26 +316,39 @@ void build_initial_situation() {
     std::cout << "\n";
   }
   i = 0;
-  // One-of groups make a quadratic number of clauses: each is freed as soon
-  // as it is translated.
-  disj.reserve(disj.size() + c_or.size());
-  while (!c_or.empty()) {
-    auto node = c_or.extract(c_or.begin());
-    disj.emplace_back();
-    std::cout << "Or (" << i++ << "): ";
-    translate(node.value(), disj.back(), true);
-    std::cout << "\n";
+  std::vector<int> translated;
+  disj.reserve(reduced.size(), 0);
+  for (const ClauseView c : reduced) {
+    translated.clear();
+    if (verbose > 4) {
+      std::cout << "Or (" << i << "): ";
+      for (int l : c) translated.push_back(trans_lit(l, r2a, true));
+      std::cout << c.size() << "\n";
+    } else {
+      // Millions of these lines for a large one-of group: one write each.
+      for (int l : c) translated.push_back(trans_lit(l, r2a, false));
+      char line[64] = "Or (";
+      char* at = std::to_chars(line + 4, line + 28, i).ptr;  // 20 digits at most
+      std::memcpy(at, "): ", 3);
+      at = std::to_chars(at + 3, at + 27, c.size()).ptr;
+      *at++ = '\n';
+      std::cout.write(line, at - line);
+    }
+    ++i;
+    disj.add(translated.begin(), translated.end());
   }
+  reduced.release();
   std::cout << "\n---- end uncertainty: \n";
 
   for (const clause& c : c_orig) {
-    disj_orig.emplace_back();
-    translate(c, disj_orig.back(), false);
+    std::set<int> t;
+    translate(c, t, false);
+    disj_orig.add(t);
   }
 
-  for (const auto& c : disj) lit_unknown.insert(c.begin(), c.end());
+  insert_literals(disj, lit_unknown);
   for (const auto& c : oneof) lit_unknown.insert(c.begin(), c.end());
-  for (const auto& c : disj_orig) disj_orig_lits.insert(c.begin(), c.end());
+  insert_literals(disj_orig, disj_orig_lits);
   for (const auto& c : oneof) oneof_lits.insert(c.begin(), c.end());
 }
 
@@ -366,6 +422,12 @@ void build_actions() {
 
   action_disjunct.assign(1, 0);
   observation_disjunct.assign(1, 0);
+  // Room for every instance up front: growing by doubling would hold two
+  // copies of a large action list at once.
+  size_t instances = 0;
+  for (const grounded_schema_t& gs : grounded_schema)
+    if (!_low_schemaTable[gs.schema_]->is_observation) ++instances;
+  actions.reserve(actions.size() + instances);
   CopyNames copyNames;
   for (size_t g = 0; g < grounded_schema.size(); ++g) {
     const grounded_schema_t& gs = grounded_schema[g];
@@ -419,7 +481,7 @@ void build_goal() {
     atoms[natoms] = name;
     if (verbose > 4) std::cout << "atom " << name << " = " << g << " is " << natoms << "\n";
     std::cout << "WARNING: goal literal " << name << " seems to be non reachable\n";
-    r2a[g] = static_cast<int>(natoms);
+    r2a.set(g, static_cast<int>(natoms));
   }
 
   clauses g_or_ground, g_oneof;

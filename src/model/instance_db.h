@@ -5,19 +5,21 @@
 #include <string>
 #include <vector>
 
+#include "grounding/atom_renumbering.h"
+#include "logic/clause_list.h"
 #include "model/planner.h"
 
 extern std::vector<std::string> atoms;
 extern unsigned natoms;
-extern std::vector<int> r2a;
+extern AtomRenumbering r2a;
 extern std::set<int> all_atoms;
 extern std::set<int> unknown;
 extern std::set<int> simple_unknown;
 extern std::set<int> known;
 extern std::set<int> true_literals;
 extern std::vector<std::set<int>> oneof;
-extern std::vector<std::set<int>> disj;
-extern std::vector<std::set<int>> disj_orig;
+extern ClauseList disj;
+extern ClauseList disj_orig;
 extern std::set<int> lit_unknown;
 extern std::set<int> disj_orig_lits;
 extern std::set<int> oneof_lits;

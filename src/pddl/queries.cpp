@@ -5,6 +5,7 @@
 
 #include "driver/options.h"
 #include "driver/timing.h"
+#include "grounding/atom_renumbering.h"
 #include "grounding/atom_table.h"
 #include "model/planner.h"
 #include "pddl/names.h"
@@ -48,7 +49,7 @@ int argValue(const idList_t* a, const int* parameters) {
   return a->id;
 }
 
-int mapAtom(int a, const std::vector<int>* r2a, bool onStderr) {
+int mapAtom(int a, const AtomRenumbering* r2a, bool onStderr) {
   if (!r2a) return a;
   if (a < 0 || static_cast<size_t>(a) >= r2a->size()) {
     if (onStderr)
@@ -457,7 +458,7 @@ void collectUncondEffectAtoms(formula_t* f, const int* parameters, std::vector<i
   }
 }
 
-bool operatorAtomsWhen(schema_t* schema, const int* parameters, Act& act, const std::vector<int>* r2a,
+bool operatorAtomsWhen(schema_t* schema, const int* parameters, Act& act, const AtomRenumbering* r2a,
                        const std::set<int>& reachable_atoms, const std::set<int>* static_positive_atoms,
                        int disjunct) {
   SchemaScope scope(schema);
@@ -505,7 +506,7 @@ bool operatorAtomsWhen(schema_t* schema, const int* parameters, Act& act, const 
 }
 
 int collectCondEffectAtoms(formula_t* f, const int* parameters, std::vector<int>& codes, Act& act,
-                           const std::vector<int>* r2a, const std::set<int>& reachable_atoms,
+                           const AtomRenumbering* r2a, const std::set<int>& reachable_atoms,
                            const std::set<int>* static_positive_atoms) {
   if (!f) return 0;
   switch (f->type) {

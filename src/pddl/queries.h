@@ -7,6 +7,7 @@
 #include "pddl/parse_tree.h"
 
 class Act;
+class AtomRenumbering;
 
 int atomId(formula_t* f, const int* parameters);
 void collectFormulaAtoms(formula_t* f, const int* parameters, std::vector<int>& codes);
@@ -38,9 +39,9 @@ void collectEffectAtoms(formula_t* f, const int* parameters, std::vector<int>& c
 void collectUncondEffectAtoms(formula_t* f, const int* parameters, std::vector<int>& codes);
 // With `disjunct` k > 0 the precondition is the k-th disjunct (from 1) of a
 // schema kept as disjuncts; false also when that disjunct cannot hold.
-bool operatorAtomsWhen(schema_t* schema, const int* parameters, Act& act, const std::vector<int>* r2a,
+bool operatorAtomsWhen(schema_t* schema, const int* parameters, Act& act, const AtomRenumbering* r2a,
                        const std::set<int>& reachable_atoms, const std::set<int>* static_positive_atoms,
                        int disjunct = 0);
 int collectCondEffectAtoms(formula_t* f, const int* parameters, std::vector<int>& codes, Act& act,
-                           const std::vector<int>* r2a, const std::set<int>& reachable_atoms,
+                           const AtomRenumbering* r2a, const std::set<int>& reachable_atoms,
                            const std::set<int>* static_positive_atoms);

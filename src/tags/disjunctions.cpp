@@ -67,8 +67,10 @@ void setup_I_disjunctions() {
   if (disjunctions_set_up) return;
   disjunctions_set_up = true;
   KOVRIN_CHECK(disjunctions.empty());
-  for (const clause& d : disj_orig)
+  for (const ClauseView c : disj_orig) {
+    const clause d = c.to_set();
     if (!use_relevance || accept_disjunction(d)) disjunctions.push_back(d);
+  }
   for (const clause& g : oneof)
     if (!use_relevance || accept_disjunction(g)) disjunctions.push_back(g);
   if (use_relevance) {

@@ -171,14 +171,14 @@ void calc_models(std::set<std::set<int>>& models, std::set<int>& lits) {
     atom2var[atom] = v;
     var2atom[v] = atom;
   };
-  for (const std::set<int>& d : disj)
+  for (const ClauseView d : disj)
     for (int l : d) number(atom_of(l));
   for (int a : simple_unknown) number(a);
 
   {
     std::ofstream cnf(kCnfFile, std::ios::out | std::ios::trunc);
     cnf << "p cnf " << atom2var.size() << " " << disj.size() + simple_unknown.size() << "\n";
-    for (const std::set<int>& d : disj) {
+    for (const ClauseView d : disj) {
       for (int l : d) cnf << (l < 0 ? -atom2var[-l] : atom2var[l]) << " ";
       cnf << "0\n";
     }

@@ -317,7 +317,7 @@ void calc_relevant_obs() {
   relevant_obs.assign(natoms + 1, {});
   relevant_n_obs.assign(natoms + 1, {});
 
-  for (const std::set<int>& d : disj) calc_single_clause(d);
+  for (const ClauseView d : disj) calc_single_clause(d.to_set());
   for (int a : simple_unknown) calc_single_clause({a, -a});
 
   // l gains the observables of a clause d when a literal l2 of d reaches,
@@ -356,7 +356,7 @@ void calc_relevant_obs() {
       if (targets.empty()) continue;
       LitSet reachers;
       for (int t : targets) reachers.add_all(rev_rel(t), [](int) {});
-      for (const std::set<int>& d : disj) {
+      for (const ClauseView d : disj) {
         if (d.count(l)) continue;
         int reaching = 0, only = 0;
         for (int l2 : d)

@@ -290,7 +290,7 @@ bool consistent(const std::set<int>& s) {
       break;
     }
   if (ok)
-    for (const std::set<int>& d : disj) {
+    for (const ClauseView d : disj) {
       bool all_negated = true;
       for (int y : d)
         if (!s.count(-y)) {

@@ -23,7 +23,7 @@ class TransAndAdd : public ::testing::Test {
     atoms.clear();
     verbose = 0;
   }
-  std::vector<int> r2a;
+  AtomRenumbering r2a;
 };
 
 TEST_F(TransAndAdd, MapsAndPrints) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "logic/cartesian.h"
+#include "logic/clause_list.h"
 #include "logic/clauses.h"
 #include "model/instance_db.h"
 
@@ -28,6 +29,17 @@ TEST_P(UnitRes, Propagates) {
   std::set<int> unit = c.unit_in;
   EXPECT_EQ(unit_res(c.cs, res, unit), c.result) << c.what;
   EXPECT_EQ(res, c.res) << c.what;
+  EXPECT_EQ(unit, c.unit_out) << c.what;
+}
+
+// The flat clause list gives the same clauses, units and result.
+TEST_P(UnitRes, FlatListAgrees) {
+  const UnitResCase& c = GetParam();
+  ClauseList cs(c.cs.begin(), c.cs.end()), res = {{99, 100}};
+  std::set<int> unit = c.unit_in;
+  EXPECT_EQ(unit_res_consume(cs, res, unit), c.result) << c.what;
+  EXPECT_EQ(clauses(res.begin(), res.end()), c.res) << c.what;
+  EXPECT_EQ(res.size(), c.res.size()) << c.what;
   EXPECT_EQ(unit, c.unit_out) << c.what;
 }
 

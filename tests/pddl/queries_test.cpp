@@ -8,6 +8,7 @@
 #include <string>
 
 #include "driver/options.h"
+#include "grounding/atom_renumbering.h"
 #include "grounding/tree_builder.h"
 #include "model/planner.h"
 #include "pddl/queries.h"
@@ -290,12 +291,12 @@ class ActionRecords : public Queries {
   void SetUp() override {
     Queries::SetUp();
     p = num(P), q = num(Q), a = num(A), b = num(B), c = num(C);
-    r2a.assign(numberAtoms + 1, 0);
-    for (int i = 1; i <= numberAtoms; ++i) r2a[i] = 10 + i;
+    r2a.reset(numberAtoms + 1);
+    for (int i = 1; i <= numberAtoms; ++i) r2a.set(i, 10 + i);
     act.index = 7;
   }
   int p = 0, q = 0, a = 0, b = 0, c = 0;
-  std::vector<int> r2a;
+  AtomRenumbering r2a;
   Act act;
   int params[ATOM_KEY_SIZE] = {1, -1};
 };

@@ -36,7 +36,7 @@ void load(unsigned n, const std::vector<When>& rules, const std::vector<Lits>& c
     a.conds.conds.push_back(w);
     actions.push_back(a);
   }
-  disj = clauses;
+  disj.assign(clauses.begin(), clauses.end());
 }
 
 class Relevance : public ::testing::Test {
