@@ -57,13 +57,17 @@ bool complementary_pair_of_two(const std::set<int>& s) {
   return s.size() == 2 && *s.begin() == -*s.rbegin() && *s.begin() != 0;
 }
 
+// Indices come mostly in ascending order: the hint makes each insertion
+// constant time then.
+void add_index(std::set<unsigned>& s, unsigned i) { s.insert(s.end(), i); }
+
 void index_literals(const std::set<int>& lits, unsigned i, std::vector<std::set<unsigned>>& pos,
                     std::vector<std::set<unsigned>>& neg) {
   for (int l : lits) {
     if (l > 0)
-      entry(pos, atom_of(l)).insert(i);
+      add_index(entry(pos, atom_of(l)), i);
     else
-      entry(neg, atom_of(l)).insert(i);
+      add_index(entry(neg, atom_of(l)), i);
   }
 }
 
@@ -100,8 +104,8 @@ std::set<int>& litModEff(int l) {
   return l >= 1 ? entry(litModPosAtom, atom_of(l)) : entry(litModNegAtom, atom_of(l));
 }
 
-void setWhenReqLit(unsigned w, int l) { whenReqLit(l).insert(w); }
-void setWhenEffLit(unsigned w, int l) { whenEffLit(l).insert(w); }
+void setWhenReqLit(unsigned w, int l) { add_index(whenReqLit(l), w); }
+void setWhenEffLit(unsigned w, int l) { add_index(whenEffLit(l), w); }
 void setLitModEff(int c, int e) { litModEff(c).insert(e); }
 
 bool some_action_adds(int l) {

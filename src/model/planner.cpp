@@ -15,7 +15,10 @@ void print_lits(std::ostream& out, const std::set<int>& lits) {
 }  // namespace
 
 void di(std::ostream& o, unsigned z) {
-  for (unsigned i = 0; i < z; ++i) o << ' ';
+  static const char blanks[] = "                                                                ";
+  constexpr unsigned chunk = sizeof blanks - 1;
+  for (; z > chunk; z -= chunk) o.write(blanks, chunk);
+  o.write(blanks, z);
 }
 
 // ---------------------------------------------------------------- When

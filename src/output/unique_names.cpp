@@ -12,10 +12,17 @@
 
 namespace {
 
+// ASCII folding, as std::tolower does in the C locale kovrin runs in, without
+// a library call per character.
+inline unsigned char fold(char c) {
+  const unsigned char u = static_cast<unsigned char>(c);
+  return u >= 'A' && u <= 'Z' ? static_cast<unsigned char>(u + ('a' - 'A')) : u;
+}
+
 struct CaselessHash {
   size_t operator()(std::string_view s) const {
     size_t h = 1469598103934665603ull;
-    for (char c : s) h = (h ^ static_cast<unsigned char>(std::tolower(static_cast<unsigned char>(c)))) * 1099511628211ull;
+    for (char c : s) h = (h ^ fold(c)) * 1099511628211ull;
     return h;
   }
 };
@@ -23,7 +30,7 @@ struct CaselessEqual {
   bool operator()(std::string_view a, std::string_view b) const {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
-      if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+      if (fold(a[i]) != fold(b[i])) return false;
     return true;
   }
 };
