@@ -16,12 +16,6 @@ struct Case {
   std::vector<std::string> messages;  // lines expected on standard output
 };
 
-bool has_line(const std::string& text, const std::string& line) {
-  for (const std::string& l : lines_of(text))
-    if (l == line) return true;
-  return false;
-}
-
 TEST(Regressions, EndCleanlyWithAMessage) {
   const std::vector<Case> cases = {
       // A macro used with fewer arguments kept the macro's parameter

@@ -10,18 +10,6 @@
 
 namespace {
 
-int count_prefix(const std::string& out, const std::string& prefix) {
-  int n = 0;
-  for (const std::string& l : lines_of(out))
-    if (l.rfind(prefix, 0) == 0) ++n;
-  return n;
-}
-
-bool has_line(const std::string& out, const std::string& line) {
-  std::vector<std::string> lines = lines_of(out);
-  return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
-
 // The lines after `first` up to and including `last`.
 std::vector<std::string> section(const std::string& out, const std::string& first, const std::string& last) {
   std::vector<std::string> lines = lines_of(out), got;

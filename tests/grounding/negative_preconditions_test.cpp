@@ -14,18 +14,6 @@
 
 namespace {
 
-int count_prefix(const std::string& out, const std::string& prefix) {
-  int n = 0;
-  for (const std::string& l : lines_of(out))
-    if (l.rfind(prefix, 0) == 0) ++n;
-  return n;
-}
-
-bool has_line(const std::string& out, const std::string& line) {
-  std::vector<std::string> lines = lines_of(out);
-  return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
-
 std::string lower(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return s;

@@ -14,6 +14,7 @@
 #include "model/atom_index.h"
 #include "grounding/reachability.h"
 #include "model/instance_db.h"
+#include "support/model_tables.h"
 
 namespace {
 
@@ -39,43 +40,14 @@ int K(int l) { return l > 0 ? 2 * l : -2 * l - 1; }
 class Labels : public ::testing::Test {
  protected:
   void SetUp() override {
-    verbose = 0;
-    resetAtomIndexes();
-    atoms = {"ERROR", "FALSE", "FOO", "L", "X", "Y", "Z", "P", "Q"};
-    natoms = 8;
-    atoms.resize(natoms + 4);
-    r2a.clear();
-    static_atoms.clear();
-    unknown.clear();
-    simple_unknown.clear();
-    oneof.clear();
-    disj.clear();
-    actions.assign(1, Act());
-    actions[0].name = "NO ACTION";
-    atoms_p.clear();
-    natoms_p = 0;
-    k_base = m_base = k0_base = m0_base = -10000;
-    assert_lit_func.clear();
-    k_0_done.clear();
+    start_instance({"ERROR", "FALSE", "FOO", "L", "X", "Y", "Z", "P", "Q"});
     lxi::labels.clear();
     lxi::flags.clear();
-    use_t0c = false;
-    use_contingent = false;
-    use_no_cost_closures = false;
   }
   void TearDown() override {
-    resetAtomIndexes();
-    actions.clear();
-    atoms_p.clear();
-    assert_lit_func.clear();
-    k_0_done.clear();
+    end_instance();
     lxi::labels.clear();
     lxi::flags.clear();
-    oneof.clear();
-    unknown.clear();
-    k_base = -10000;
-    use_no_cost_closures = false;
-    verbose = 0;
   }
 
   Act& add_action(Lits eff = {}) {

@@ -14,6 +14,7 @@
 #include "model/atom_index.h"
 #include "grounding/reachability.h"
 #include "model/instance_db.h"
+#include "support/model_tables.h"
 
 namespace {
 
@@ -36,46 +37,17 @@ int K(int l) { return l > 0 ? 2 * l : -2 * l - 1; }
 class MergeActions : public ::testing::Test {
  protected:
   void SetUp() override {
-    verbose = 0;
-    resetAtomIndexes();
-    atoms = {"ERROR", "FALSE", "FOO", "A", "B", "C", "D", "H"};
-    natoms = 7;
-    atoms.resize(natoms + 4);
-    r2a.clear();
-    static_atoms.clear();
-    unknown.clear();
-    simple_unknown.clear();
-    oneof.clear();
-    disj.clear();
-    actions.assign(1, Act());
-    actions[0].name = "NO ACTION";
-
-    atoms_p.clear();
-    natoms_p = 0;
-    k_base = m_base = k0_base = m0_base = -10000;
+    start_instance({"ERROR", "FALSE", "FOO", "A", "B", "C", "D", "H"});
     generate_katoms = 0;
-    assert_lit_func.clear();
-    k_0_done.clear();
     merge_act::flags.clear();
-    use_t0c = false;
-    use_contingent = false;
     use_contingent_active_pred_disj = true;
-    use_no_cost_closures = false;
   }
   void TearDown() override {
-    resetAtomIndexes();
-    actions.clear();
-    atoms_p.clear();
-    assert_lit_func.clear();
+    end_instance();
     merge_act::flags.clear();
-    disj.clear();
-    oneof.clear();
-    static_atoms.clear();
-    k_base = m_base = k0_base = m0_base = -10000;
     generate_katoms = 0;
     use_contingent = false;
     use_contingent_active_pred_disj = true;
-    verbose = 0;
   }
 
   Act& add_action(Lits eff = {}) {

@@ -10,6 +10,7 @@
 #include "grounding/reachability.h"
 #include "model/atom_index.h"
 #include "model/instance_db.h"
+#include "support/model_tables.h"
 
 namespace {
 
@@ -17,20 +18,9 @@ namespace {
 class AtomIndex : public testing::Test {
  protected:
   void SetUp() override {
-    verbose = 0;
-    resetAtomIndexes();
-    atoms = {"ERROR", "FALSE", "FOO"};
-    for (int i = 3; i <= 8; ++i) atoms.push_back("P" + std::to_string(i));
-    natoms = 8;
-    atoms.resize(natoms + 4);
-    r2a.clear();
-    static_atoms.clear();
-    unknown.clear();
-    simple_unknown.clear();
-    oneof.clear();
-    actions.clear();
-    actions.emplace_back();
-    actions[0].name = "NO ACTION";
+    std::vector<std::string> names = {"ERROR", "FALSE", "FOO"};
+    for (int i = 3; i <= 8; ++i) names.push_back("P" + std::to_string(i));
+    start_instance(names);
   }
 
   Act& add_action(std::set<int> prec = {}, std::set<int> eff = {}) {

@@ -28,11 +28,6 @@ std::vector<std::string> block(const std::string& out, const std::string& first,
   return res;
 }
 
-bool has_line(const std::string& out, const std::string& line) {
-  std::vector<std::string> lines = lines_of(out);
-  return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
-
 struct UncertaintyCase {
   const char* name;
   const char* domain;

@@ -97,3 +97,16 @@ KovrinRun run_program(const std::string& binary, const std::vector<std::string>&
   }
   return run;
 }
+
+bool has_line(const std::string& text, const std::string& line) {
+  for (const std::string& l : lines_of(text))
+    if (l == line) return true;
+  return false;
+}
+
+int count_prefix(const std::string& text, const std::string& prefix) {
+  int n = 0;
+  for (const std::string& l : lines_of(text))
+    if (l.rfind(prefix, 0) == 0) ++n;
+  return n;
+}

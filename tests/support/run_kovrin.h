@@ -32,3 +32,7 @@ std::string temp_file(const std::string& text, const std::string& suffix = ".pdd
 std::string read_file(const std::string& path);
 // Lines of `text`, without their line ends.
 std::vector<std::string> lines_of(const std::string& text);
+// Whether `text` holds `line` as one whole line.
+bool has_line(const std::string& text, const std::string& line);
+// How many lines of `text` begin with `prefix`.
+int count_prefix(const std::string& text, const std::string& prefix);

@@ -11,12 +11,6 @@
 
 namespace {
 
-bool has_line(const std::string& text, const std::string& line) {
-  for (const std::string& l : lines_of(text))
-    if (l == line) return true;
-  return false;
-}
-
 // The block of lines that follows the first line equal to `anchor`, up to
 // (not including) the first line equal to `end`.
 std::vector<std::string> block(const std::string& text, const std::string& anchor, const std::string& end) {

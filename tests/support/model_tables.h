@@ -1,0 +1,11 @@
+// The process-wide tables that in-process tests fill by hand.
+#pragma once
+#include <string>
+#include <vector>
+
+// Instance atoms named `names` (from 0, "ERROR"), with room for the atoms
+// finishInstanceDB adds, the "NO ACTION" entry of the action list, and empty
+// atom indexes, uncertainty and translation tables; options at their defaults.
+void start_instance(const std::vector<std::string>& names);
+// Empties what start_instance and the code under test filled.
+void end_instance();
