@@ -25,32 +25,52 @@ void ClauseList::normalize() {
 
 ClauseList merge_clause_lists(std::vector<ClauseList>& runs) {
   size_t clauses = 0, lits = 0;
-  for (const ClauseList& r : runs) {
-    clauses += r.size();
-    for (const ClauseView c : r) lits += c.size();
+  std::vector<size_t> order;
+  for (size_t r = 0; r < runs.size(); ++r) {
+    if (runs[r].empty()) continue;
+    order.push_back(r);
+    clauses += runs[r].size();
+    for (const ClauseView c : runs[r]) lits += c.size();
   }
   ClauseList out;
   out.reserve(clauses, lits);
+  // Runs that follow one another without overlapping are simply joined.
+  std::sort(order.begin(), order.end(),
+            [&runs](size_t a, size_t b) { return clause_less(runs[a][0], runs[b][0]); });
+  bool apart = true;
+  for (size_t k = 1; k < order.size() && apart; ++k)
+    apart = clause_less(runs[order[k - 1]].back(), runs[order[k]][0]);
+  if (apart) {
+    // The first run is taken over, not copied: it is usually the big one.
+    if (!order.empty()) {
+      out.swap(runs[order[0]]);
+      out.reserve(clauses, lits);
+    }
+    for (size_t k = 1; k < order.size(); ++k)
+      for (const ClauseView c : runs[order[k]]) out.add(c);
+    for (ClauseList& r : runs) r.release();
+    return out;
+  }
   // A heap of the next clause of every run.
   using Cursor = std::pair<size_t, size_t>;  // run, position
   auto later = [&runs](const Cursor& a, const Cursor& b) {
     return clause_less(runs[b.first][b.second], runs[a.first][a.second]);
   };
   std::priority_queue<Cursor, std::vector<Cursor>, decltype(later)> next(later);
-  for (size_t r = 0; r < runs.size(); ++r)
-    if (!runs[r].empty()) next.push({r, 0});
+  for (size_t r : order) next.push({r, 0});
   while (!next.empty()) {
     auto [r, i] = next.top();
     next.pop();
-    // Long stretches of one run go out without touching the heap.
-    for (;;) {
-      const ClauseView c = runs[r][i];
-      if (out.empty() || !clause_equal(out.back(), c)) out.add(c);
-      if (++i == runs[r].size()) break;
+    // A run holds no repetitions: only its first clause of a stretch can
+    // repeat one of another run. Long stretches go out without the heap.
+    const ClauseView first = runs[r][i];
+    if (out.empty() || !clause_equal(out.back(), first)) out.add(first);
+    while (++i < runs[r].size()) {
       if (!next.empty() && !clause_less(runs[r][i], runs[next.top().first][next.top().second])) {
         next.push({r, i});
         break;
       }
+      out.add(runs[r][i]);
     }
   }
   for (ClauseList& r : runs) r.release();

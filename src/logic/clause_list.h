@@ -78,6 +78,10 @@ class ClauseList {
     return ClauseView(base + (i == 0 ? 0 : ends_[i - 1]), base + ends_[i]);
   }
   ClauseView back() const { return (*this)[size() - 1]; }
+  // The literals of clause i, to be rewritten in place (sort() restores the
+  // order within the clause).
+  int* literals_begin(size_t i) { return lits_.data() + (i == 0 ? 0 : ends_[i - 1]); }
+  int* literals_end(size_t i) { return lits_.data() + ends_[i]; }
   iterator begin() const { return iterator(this, 0); }
   iterator end() const { return iterator(this, size()); }
 

@@ -171,7 +171,8 @@ ClauseList exclusion_clauses(const clause& g) {
       const int pair[2] = {std::min(a, b), std::max(a, b)};
       out.add_sorted(pair, pair + 2);
     }
-  out.normalize();
+  // Made in order when every literal is an atom; otherwise sorted here.
+  if (!lits.empty() && lits.front() < 0) out.normalize();
   return out;
 }
 
@@ -316,27 +317,31 @@ void build_initial_situation() {
     std::cout << "\n";
   }
   i = 0;
-  std::vector<int> translated;
-  disj.reserve(reduced.size(), 0);
-  for (const ClauseView c : reduced) {
-    translated.clear();
+  // The clauses are renumbered in place and the list becomes `disj`.
+  for (size_t c = 0; c < reduced.size(); ++c) {
+    int* const first = reduced.literals_begin(c);
+    int* const last = reduced.literals_end(c);
     if (verbose > 4) {
       std::cout << "Or (" << i << "): ";
-      for (int l : c) translated.push_back(trans_lit(l, r2a, true));
-      std::cout << c.size() << "\n";
+      for (int* l = first; l != last; ++l) *l = trans_lit(*l, r2a, true);
+      std::cout << (last - first) << "\n";
     } else {
       // Millions of these lines for a large one-of group: one write each.
-      for (int l : c) translated.push_back(trans_lit(l, r2a, false));
+      for (int* l = first; l != last; ++l) *l = trans_lit(*l, r2a, false);
       char line[64] = "Or (";
       char* at = std::to_chars(line + 4, line + 28, i).ptr;  // 20 digits at most
       std::memcpy(at, "): ", 3);
-      at = std::to_chars(at + 3, at + 27, c.size()).ptr;
+      at = std::to_chars(at + 3, at + 27, last - first).ptr;
       *at++ = '\n';
       std::cout.write(line, at - line);
     }
+    std::sort(first, last);
     ++i;
-    disj.add(translated.begin(), translated.end());
   }
+  if (disj.empty())
+    disj.swap(reduced);
+  else
+    for (const ClauseView c : reduced) disj.add(c);
   reduced.release();
   std::cout << "\n---- end uncertainty: \n";
 

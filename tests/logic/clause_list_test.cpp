@@ -39,6 +39,13 @@ TEST(ClauseList, MergeOfSortedRunsDropsRepetitions) {
   for (const ClauseList& r : runs) EXPECT_TRUE(r.empty());
 }
 
+TEST(ClauseList, MergeOfRunsApartJoinsThem) {
+  std::vector<ClauseList> runs = {{{2, 3}}, {{-4, -3}, {-4, -2}}, {}, {{-1}, {1}}};
+  const ClauseList merged = merge_clause_lists(runs);
+  const std::vector<std::set<int>> expected = {{-4, -3}, {-4, -2}, {-1}, {1}, {2, 3}};
+  EXPECT_EQ(in_order(merged), expected);
+}
+
 // Random clause sets, some contradictory: the flat unit resolution keeps what
 // the set version keeps, also when it stops in the middle of a pass.
 TEST(ClauseList, UnitResolutionAgreesWithClauseSets) {
