@@ -6,7 +6,8 @@
 # usage: bench/run_bench.sh [-b BUILD_DIR] [-l PAIR_LIST] [-g] [-- kovrin options...]
 #   BUILD_DIR  directory holding the kovrin binary, or the binary (default: build)
 #   PAIR_LIST  file with one "domain problem" pair per line, relative to the
-#              benchmark folder (default: bench/largest_pairs.txt)
+#              benchmark folder (default: bench/largest_pairs.txt); a line
+#              "# options: ..." gives the options when none are passed
 #   -g         the list is a growing series: also print how time and memory
 #              grow with the output size
 # The benchmark folder is $KOVRIN_BENCHMARKS or ../shared/benchmarks.
@@ -24,7 +25,7 @@ while getopts "b:l:g" opt; do
     b) build=$(realpath "$OPTARG") ;;
     l) list=$OPTARG ;;
     g) growth=1 ;;
-    *) sed -n '2,17p' "$0"; exit 2 ;;
+    *) sed -n '2,18p' "$0"; exit 2 ;;
   esac
 done
 shift $((OPTIND - 1))
@@ -33,6 +34,11 @@ bin=$build/kovrin
 benchmarks=${KOVRIN_BENCHMARKS:-$root/../shared/benchmarks}
 [ -x "$bin" ] || { echo "no kovrin binary at $bin" >&2; exit 2; }
 [ -x /usr/bin/time ] || { echo "needs /usr/bin/time (Debian package 'time')" >&2; exit 2; }
+# A list may name its options in a line "# options: ..."; the command line wins.
+if [ $# -eq 0 ]; then
+  listed=$(sed -n 's/^# options: *//p' "$list" | head -n 1)
+  [ -z "$listed" ] || set -- $listed
+fi
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
