@@ -169,11 +169,13 @@ schema_scan_t compileSchemaScan(const schema_t* schema, const int* positions) {
 }
 
 bool scanLevel(const schema_scan_t& scan, int level, const int* parameters, bool (*reachable)(int),
-               bool (*blocksNegated)(int), std::vector<int>& newNegated, int* negPruned) {
+               bool (*blocksNegated)(int), std::vector<int>& newNegated, int* negPruned, int* waitFor,
+               const std::vector<char>* addable) {
   static std::vector<int> positive;
   positive.clear();
   newNegated.clear();
   *negPruned = 0;
+  if (waitFor) *waitFor = -1;
   const size_t l = static_cast<size_t>(level);
 
   // The atoms this level completes, in walk order (this is where new atoms
@@ -203,7 +205,21 @@ bool scanLevel(const schema_scan_t& scan, int level, const int* parameters, bool
   if (l < scan.effectAt.size())
     for (const atom_template_t& t : scan.effectAt[l]) lookUp(t, parameters);
 
-  for (int a : positive)
-    if (!reachable(a)) return false;
-  return true;
+  if (positive.empty()) return true;
+  bool kept = true;
+  size_t i = 0;
+  for (const atom_template_t& t : scan.precAt[l]) {
+    if (t.negated) continue;
+    int a = positive[i++];
+    if (reachable(a)) continue;
+    if (!waitFor) return false;
+    bool canBecome = addable && static_cast<size_t>(t.key[0]) < addable->size() && (*addable)[t.key[0]];
+    if (!canBecome) {
+      *waitFor = -1;
+      return false;
+    }
+    if (kept) *waitFor = a;
+    kept = false;
+  }
+  return kept;
 }
