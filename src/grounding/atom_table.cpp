@@ -352,6 +352,16 @@ iatom_t* atomByNumber(int n) {
   return it != byNumber.end() && it->first == n ? it->second : nullptr;
 }
 
+bool blockCovers(int predicate, int arity, int argument, int object) {
+  if (predicate < 1 || static_cast<size_t>(predicate) >= blockOfPredicate.size()) return false;
+  int b = blockOfPredicate[static_cast<size_t>(predicate)];
+  if (b == 0) return false;
+  const block_t& bl = blocks[static_cast<size_t>(b - 1)];
+  if (static_cast<size_t>(arity) != bl.stride.size() || argument < 0 || argument >= arity) return false;
+  if (object < 0 || static_cast<size_t>(object) >= bl.width) return false;
+  return bl.contribution[static_cast<size_t>(argument) * bl.width + static_cast<size_t>(object)] != 0;
+}
+
 void clearAtomHashBuckets() {
   for (iatom_t*& b : atomHashTable) b = nullptr;
   std::fill(keyIndex.begin(), keyIndex.end(), slot_t{});

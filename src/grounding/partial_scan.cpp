@@ -223,3 +223,21 @@ bool scanLevel(const schema_scan_t& scan, int level, const int* parameters, bool
   }
   return kept;
 }
+
+bool levelMayPass(const schema_scan_t& scan, int level, const int* parameters, bool (*reachable)(int),
+                  const std::vector<char>& addable) {
+  const size_t l = static_cast<size_t>(level);
+  if (l < scan.equalAt.size())
+    for (const equality_template_t& e : scan.equalAt[l]) {
+      int v1 = argumentValue(e.lhs, parameters), v2 = argumentValue(e.rhs, parameters);
+      if (v1 <= 0 || v2 <= 0) continue;
+      if ((v1 == v2) == e.negated) return false;
+    }
+  if (l < scan.precAt.size())
+    for (const atom_template_t& t : scan.precAt[l]) {
+      if (t.negated) continue;
+      bool canBecome = static_cast<size_t>(t.key[0]) < addable.size() && addable[static_cast<size_t>(t.key[0])];
+      if (!canBecome && !reachable(lookUp(t, parameters))) return false;
+    }
+  return true;
+}

@@ -53,3 +53,10 @@ schema_scan_t compileSchemaScan(const schema_t* schema, const int* positions);
 bool scanLevel(const schema_scan_t& scan, int level, const int* parameters, bool (*reachable)(int),
                bool (*blocksNegated)(int), std::vector<int>& newNegated, int* negPruned, int* waitFor = nullptr,
                const std::vector<char>* addable = nullptr);
+
+// Whether the binding at `level` may pass now or later: false when a bound
+// equality of the level fails or an unreachable positive atom of the level
+// has a predicate outside `addable`. Looks up the level's positive atoms
+// only.
+bool levelMayPass(const schema_scan_t& scan, int level, const int* parameters, bool (*reachable)(int),
+                  const std::vector<char>& addable);

@@ -259,6 +259,21 @@ std::vector<int> dueNext;              // bindings to try in the next pass
 std::vector<char> incremental;         // per schema: enumerated this way
 std::vector<char> addablePredicates;   // predicates some effect or condition names
 
+// Below every binding of the earlier levels, the enumeration tests every
+// candidate of a level, and most of them may fail for good (a static atom
+// that does not hold). When a level looks up only pre-numbered atoms
+// (skipping its tests enters and numbers nothing) and its tests read only
+// some of the earlier parameters, the candidates that may pass are listed
+// once per value of those parameters and only they are tried.
+struct level_filter_t {
+  bool on = false;
+  int keyParameters[2] = {0, 0};
+  int keys = 0;
+  size_t built = 0, tried = 0, kept = 0;
+  std::unordered_map<uint64_t, std::vector<int>> lists;  // candidate positions
+};
+std::vector<std::vector<level_filter_t>> levelFilters;  // by schema, then level
+
 // Where the enumeration stands: the binding under test.
 int cursorSchema = -1;
 int cursorLevel = -1;
@@ -347,22 +362,61 @@ void tryBinding(int schema, int level, int id) {
   if (!groundBinding(parameters, schema)) dueNext.push_back(keepPending(id));
 }
 
+const std::vector<int>& candidatesOf(int schema, int level) {
+  return _low_values[static_cast<size_t>(schema) + static_cast<size_t>(level) * static_cast<size_t>(_low_numberSchema)];
+}
+
+// The candidates of `level` that may pass below the bindings in place, or
+// null when every candidate is to be tried.
+const std::vector<int>* filteredCandidates(int schema, int level) {
+  level_filter_t& f = levelFilters[static_cast<size_t>(schema)][static_cast<size_t>(level)];
+  if (!f.on) return nullptr;
+  uint64_t key = 0;
+  for (int i = 0; i < f.keys; ++i) key = key << 32 | static_cast<uint32_t>(parameters[f.keyParameters[i]]);
+  auto it = f.lists.find(key);
+  if (it != f.lists.end()) return &it->second;
+  const std::vector<int>& candidates = candidatesOf(schema, level);
+  const schema_scan_t& scan = schemaScans[static_cast<size_t>(schema)];
+  std::vector<int> list;
+  int k = level + 1;
+  int saved = parameters[k];
+  for (size_t c = 0; c < candidates.size() && candidates[c] != 0; ++c) {
+    parameters[k] = candidates[c];
+    if (levelMayPass(scan, level, parameters, isReachable, addablePredicates)) list.push_back(static_cast<int>(c));
+  }
+  parameters[k] = saved;
+  ++f.built;
+  f.tried += candidates.size();
+  f.kept += list.size();
+  // Lists that keep most candidates save little and may take much memory.
+  if (f.built >= 8 && 2 * f.kept > f.tried) {
+    f.on = false;
+    std::unordered_map<uint64_t, std::vector<int>>().swap(f.lists);
+    return nullptr;
+  }
+  return &f.lists.emplace(key, std::move(list)).first->second;
+}
+
+void tryCandidate(int schema, int level, size_t c, bool distinct) {
+  int b = candidatesOf(schema, level)[c];
+  if (distinct && std::find(parameters + 1, parameters + PARAM_SLOTS, b) != parameters + PARAM_SLOTS) return;
+  parameters[level + 1] = b;
+  cursorSchema = schema;
+  cursorLevel = level;
+  cursorPath[level] = static_cast<int>(c);
+  tryBinding(schema, level, -1);
+}
+
 // Every binding of the parameter at `level`, below the bindings in place.
 void enumerateFrom(int schema, int level) {
-  int k = level + 1;
-  const std::vector<int>& candidates =
-      _low_values[static_cast<size_t>(schema) + static_cast<size_t>(k - 1) * static_cast<size_t>(_low_numberSchema)];
   bool distinct = !(_low_requirements & 1);
-  for (size_t c = 0; c < candidates.size() && candidates[c] != 0; ++c) {
-    int b = candidates[c];
-    if (distinct && std::find(parameters + 1, parameters + PARAM_SLOTS, b) != parameters + PARAM_SLOTS) continue;
-    parameters[k] = b;
-    cursorSchema = schema;
-    cursorLevel = level;
-    cursorPath[level] = static_cast<int>(c);
-    tryBinding(schema, level, -1);
+  if (const std::vector<int>* only = filteredCandidates(schema, level)) {
+    for (int c : *only) tryCandidate(schema, level, static_cast<size_t>(c), distinct);
+  } else {
+    const std::vector<int>& candidates = candidatesOf(schema, level);
+    for (size_t c = 0; c < candidates.size() && candidates[c] != 0; ++c) tryCandidate(schema, level, c, distinct);
   }
-  parameters[k] = 0;
+  parameters[level + 1] = 0;
 }
 
 // Tries the pending bindings of `schema` due in this pass, in order.
@@ -423,6 +477,53 @@ bool enumeratesIncrementally(int schema) {
   return positions[static_cast<size_t>(n)] == 0;
 }
 
+// Whether every key the template can be built into is numbered by a block.
+bool alwaysNumbered(int schema, const atom_template_t& t) {
+  int arity = t.length - 1;
+  for (int i = 1; i < t.length; ++i) {
+    int code = t.key[i];
+    if (code > 0) {
+      if (!blockCovers(t.key[0], arity, i - 1, code)) return false;
+      continue;
+    }
+    const std::vector<int>& candidates = candidatesOf(schema, -code - 1);
+    for (size_t c = 0; c < candidates.size() && candidates[c] != 0; ++c)
+      if (!blockCovers(t.key[0], arity, i - 1, candidates[c])) return false;
+  }
+  return true;
+}
+
+level_filter_t makeFilter(int schema, int level) {
+  level_filter_t f;
+  const schema_scan_t& scan = schemaScans[static_cast<size_t>(schema)];
+  const size_t l = static_cast<size_t>(level);
+  bool tests = (l < scan.precAt.size() && !scan.precAt[l].empty()) || (l < scan.equalAt.size() && !scan.equalAt[l].empty());
+  if (level < 1 || !tests) return f;
+  std::vector<char> read(PARAM_SLOTS, 0);
+  auto note = [&](int code) {
+    if (code < 0 && -code != level + 1) read[static_cast<size_t>(-code)] = 1;
+  };
+  // Effect atoms are only looked up; the outcome depends on the rest.
+  for (const auto* at : {&scan.precAt, &scan.effectAt}) {
+    if (l >= at->size()) continue;
+    for (const atom_template_t& t : (*at)[l]) {
+      if (!alwaysNumbered(schema, t)) return f;
+      if (at == &scan.precAt)
+        for (int i = 1; i < t.length; ++i) note(t.key[i]);
+    }
+  }
+  if (l < scan.equalAt.size())
+    for (const equality_template_t& e : scan.equalAt[l]) note(e.lhs), note(e.rhs);
+  for (int p = 1; p < PARAM_SLOTS; ++p)
+    if (read[static_cast<size_t>(p)]) {
+      if (f.keys == 2) return f;
+      f.keyParameters[f.keys++] = p;
+    }
+  // Reading every earlier parameter, a list would serve one binding only.
+  f.on = f.keys < level;
+  return f;
+}
+
 void startIncremental() {
   pendings.clear();
   pendingPaths.clear();
@@ -436,6 +537,12 @@ void startIncremental() {
     if (_low_schemaTable[i]) collectPredicates(_low_schemaTable[i]->effect, addablePredicates);
   incremental.assign(static_cast<size_t>(_low_numberSchema), 0);
   for (int i = 0; i < _low_numberSchema; ++i) incremental[static_cast<size_t>(i)] = enumeratesIncrementally(i);
+  levelFilters.assign(static_cast<size_t>(_low_numberSchema), {});
+  for (int i = 0; i < _low_numberSchema; ++i) {
+    if (!incremental[static_cast<size_t>(i)]) continue;
+    int n = countParameters(_low_schemaTable[i]);
+    for (int l = 0; l < n; ++l) levelFilters[static_cast<size_t>(i)].push_back(makeFilter(i, l));
+  }
 }
 
 // The tables a fixpoint starts from, for grounding again.
@@ -493,6 +600,7 @@ void runFixpoint() {
   std::vector<pending_t>().swap(pendings);
   std::vector<int>().swap(pendingPaths);
   std::unordered_map<int, int>().swap(waiting);
+  std::vector<std::vector<level_filter_t>>().swap(levelFilters);
 }
 
 // Changed atoms met negated in a precondition that are not kept yet.

@@ -76,7 +76,10 @@ INSTANTIATE_TEST_SUITE_P(
         CountCase{"atoms entered by grounding", "holding-d.pddl", "holding-p.pddl", 3, 3, 2, 2},
         // The conditions c and (not d) make c and d reachable.
         CountCase{"conditional effects", "cond-d.pddl", "cond-p.pddl", 5, 5, 2, 4},
-        CountCase{"one-of atoms are reachable", "static-d.pddl", "static-p.pddl", 4, 4, 1, 2}));
+        CountCase{"one-of atoms are reachable", "static-d.pddl", "static-p.pddl", 4, 4, 1, 2},
+        // at p2 and p3 come from the moves of the first pass, in it; the
+        // candidates of ?j with no adj atom are never tried again.
+        CountCase{"static atom at the last parameter", "push-d.pddl", "push-p.pddl", 15, 8, 4, 4}));
 
 // Grounding (a o1 o1) makes its condition (c o1) reachable, so (a o1 o2) and
 // (a o1 o3) are not grounded although (c o1) was unreachable when ?x was
