@@ -44,6 +44,10 @@ struct block_t {
   std::vector<std::vector<int>> digitOf;  // per argument: object -> digit + 1, 0 = not a candidate
   std::vector<std::vector<int>> objectOf; // per argument: digit -> object
   std::vector<int> stride;
+  // Per argument i and object o, at i * width + o: digit * stride + 1, or 0
+  // when o is not a candidate; one flat table so a lookup stays in cache.
+  std::vector<int> contribution;
+  size_t width = 0;
 };
 std::vector<block_t> blocks;            // in ascending `first`
 std::vector<int> blockOfPredicate;      // predicate -> position in blocks + 1; 0 = none
@@ -60,11 +64,11 @@ int blockNumber(const int* key, int len) {
   const block_t& bl = blocks[static_cast<size_t>(b - 1)];
   if (static_cast<size_t>(len - 2) != bl.stride.size()) return 0;
   int number = bl.first;
-  for (int i = 0; i < len - 2; ++i) {
+  const int* row = bl.contribution.data();
+  for (int i = 0; i < len - 2; ++i, row += bl.width) {
     int o = key[i + 1];
-    const std::vector<int>& d = bl.digitOf[static_cast<size_t>(i)];
-    if (o < 0 || static_cast<size_t>(o) >= d.size() || d[static_cast<size_t>(o)] == 0) return 0;
-    number += (d[static_cast<size_t>(o)] - 1) * bl.stride[static_cast<size_t>(i)];
+    if (o < 0 || static_cast<size_t>(o) >= bl.width || row[o] == 0) return 0;
+    number += row[o] - 1;
   }
   return number;
 }
@@ -348,6 +352,16 @@ iatom_t* atomByNumber(int n) {
   return it != byNumber.end() && it->first == n ? it->second : nullptr;
 }
 
+bool blockCovers(int predicate, int arity, int argument, int object) {
+  if (predicate < 1 || static_cast<size_t>(predicate) >= blockOfPredicate.size()) return false;
+  int b = blockOfPredicate[static_cast<size_t>(predicate)];
+  if (b == 0) return false;
+  const block_t& bl = blocks[static_cast<size_t>(b - 1)];
+  if (static_cast<size_t>(arity) != bl.stride.size() || argument < 0 || argument >= arity) return false;
+  if (object < 0 || static_cast<size_t>(object) >= bl.width) return false;
+  return bl.contribution[static_cast<size_t>(argument) * bl.width + static_cast<size_t>(object)] != 0;
+}
+
 void clearAtomHashBuckets() {
   for (iatom_t*& b : atomHashTable) b = nullptr;
   std::fill(keyIndex.begin(), keyIndex.end(), slot_t{});
@@ -409,6 +423,12 @@ bool addBlock(int pred, const std::vector<std::vector<int>>& candidates, const s
       d[static_cast<size_t>(o)] = static_cast<int>(bl.objectOf[i].size());
     }
   }
+  for (const std::vector<int>& d : bl.digitOf) bl.width = std::max(bl.width, d.size());
+  bl.contribution.assign(n * bl.width, 0);
+  for (size_t i = 0; i < n; ++i)
+    for (size_t o = 0; o < bl.digitOf[i].size(); ++o)
+      if (int d = bl.digitOf[i][o]) bl.contribution[i * bl.width + o] = (d - 1) * bl.stride[i] + 1;
+  bl.digitOf.clear();
   if (blockOfPredicate.size() <= static_cast<size_t>(pred)) blockOfPredicate.resize(static_cast<size_t>(pred) + 1, 0);
   blocks.push_back(std::move(bl));
   blockOfPredicate[static_cast<size_t>(pred)] = static_cast<int>(blocks.size());

@@ -24,6 +24,10 @@ iatom_t* insertIntoAtomHash(const int* key);
 int readAtomNumber(const int* key);
 // Entry of atom number n (1..numberAtoms).
 iatom_t* atomByNumber(int n);
+// Whether `object` is a candidate of argument `argument` (0-based) of the
+// block that numbers the `arity`-place atoms of `predicate`: a key built so
+// is then numbered without being entered.
+bool blockCovers(int predicate, int arity, int argument, int object);
 void clearAtomHashBuckets();
 void generateAtoms();
 

@@ -169,11 +169,13 @@ schema_scan_t compileSchemaScan(const schema_t* schema, const int* positions) {
 }
 
 bool scanLevel(const schema_scan_t& scan, int level, const int* parameters, bool (*reachable)(int),
-               bool (*blocksNegated)(int), std::vector<int>& newNegated, int* negPruned) {
+               bool (*blocksNegated)(int), std::vector<int>& newNegated, int* negPruned, int* waitFor,
+               const std::vector<char>* addable) {
   static std::vector<int> positive;
   positive.clear();
   newNegated.clear();
   *negPruned = 0;
+  if (waitFor) *waitFor = -1;
   const size_t l = static_cast<size_t>(level);
 
   // The atoms this level completes, in walk order (this is where new atoms
@@ -203,7 +205,39 @@ bool scanLevel(const schema_scan_t& scan, int level, const int* parameters, bool
   if (l < scan.effectAt.size())
     for (const atom_template_t& t : scan.effectAt[l]) lookUp(t, parameters);
 
-  for (int a : positive)
-    if (!reachable(a)) return false;
+  if (positive.empty()) return true;
+  bool kept = true;
+  size_t i = 0;
+  for (const atom_template_t& t : scan.precAt[l]) {
+    if (t.negated) continue;
+    int a = positive[i++];
+    if (reachable(a)) continue;
+    if (!waitFor) return false;
+    bool canBecome = addable && static_cast<size_t>(t.key[0]) < addable->size() && (*addable)[t.key[0]];
+    if (!canBecome) {
+      *waitFor = -1;
+      return false;
+    }
+    if (kept) *waitFor = a;
+    kept = false;
+  }
+  return kept;
+}
+
+bool levelMayPass(const schema_scan_t& scan, int level, const int* parameters, bool (*reachable)(int),
+                  const std::vector<char>& addable) {
+  const size_t l = static_cast<size_t>(level);
+  if (l < scan.equalAt.size())
+    for (const equality_template_t& e : scan.equalAt[l]) {
+      int v1 = argumentValue(e.lhs, parameters), v2 = argumentValue(e.rhs, parameters);
+      if (v1 <= 0 || v2 <= 0) continue;
+      if ((v1 == v2) == e.negated) return false;
+    }
+  if (l < scan.precAt.size())
+    for (const atom_template_t& t : scan.precAt[l]) {
+      if (t.negated) continue;
+      bool canBecome = static_cast<size_t>(t.key[0]) < addable.size() && addable[static_cast<size_t>(t.key[0])];
+      if (!canBecome && !reachable(lookUp(t, parameters))) return false;
+    }
   return true;
 }

@@ -46,5 +46,17 @@ schema_scan_t compileSchemaScan(const schema_t* schema, const int* positions);
 // (returns whether the binding is kept). Negated preconditions completed at
 // this level go to `newNegated`; the first negated atom that `blocksNegated`
 // accepts prunes the binding and goes to `*negPruned` (0 otherwise).
+// When `waitFor` is given and the binding is pruned, it gets what could make
+// it pass later: the first unreachable positive atom at this level, or -1
+// when nothing can (an equality failed, or an unreachable atom's predicate
+// is not in `addable`, the predicates some effect can make reachable).
 bool scanLevel(const schema_scan_t& scan, int level, const int* parameters, bool (*reachable)(int),
-               bool (*blocksNegated)(int), std::vector<int>& newNegated, int* negPruned);
+               bool (*blocksNegated)(int), std::vector<int>& newNegated, int* negPruned, int* waitFor = nullptr,
+               const std::vector<char>* addable = nullptr);
+
+// Whether the binding at `level` may pass now or later: false when a bound
+// equality of the level fails or an unreachable positive atom of the level
+// has a predicate outside `addable`. Looks up the level's positive atoms
+// only.
+bool levelMayPass(const schema_scan_t& scan, int level, const int* parameters, bool (*reachable)(int),
+                  const std::vector<char>& addable);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <iterator>
+#include <unordered_map>
 
 #include "driver/options.h"
 #include "driver/timing.h"
@@ -61,10 +62,13 @@ void setMask(std::vector<char>& mask, int a) {
   mask[a] = 1;
 }
 
+void wake(int a);
+
 void addReachable(int a) {
   if (inMask(reachableMask, a)) return;
   reachable_atoms.insert(a);
   setMask(reachableMask, a);
+  wake(a);
 }
 
 void addModified(int a) {
@@ -75,7 +79,13 @@ void addModified(int a) {
 
 // Index of grounded_schema by parameter sequence, so that instances found
 // again in later passes are recognised without searching `grounded`.
-std::vector<int> groundedIndex;  // positions in grounded_schema + 1; 0 = free
+// A slot keeps the hash beside the position, so that a probe reads the
+// operator only when the hashes agree.
+struct grounded_slot_t {
+  uint32_t hash;
+  int position;  // in grounded_schema + 1; 0 = free
+};
+std::vector<grounded_slot_t> groundedIndex;
 size_t groundedIndexed = 0;
 
 int sequenceLength(const int* params) {
@@ -102,27 +112,32 @@ bool sameSequence(const grounded_schema_t& g, int schema, const int* params, int
 }
 
 // Slot of the sequence: either holding it or the free slot where it goes.
-size_t groundedSlot(const int* params, int schema) {
+size_t groundedSlot(const int* params, int schema, uint32_t* hashOut = nullptr) {
   int n = sequenceLength(params);
   size_t mask = groundedIndex.size() - 1;
-  for (size_t i = sequenceHash(params, n) & mask;; i = (i + 1) & mask) {
-    int v = groundedIndex[i];
-    if (v == 0 || sameSequence(grounded_schema[v - 1], schema, params, n)) return i;
+  size_t h = sequenceHash(params, n);
+  uint32_t tag = static_cast<uint32_t>(h >> 32);
+  if (hashOut) *hashOut = tag;
+  for (size_t i = h & mask;; i = (i + 1) & mask) {
+    const grounded_slot_t& slot = groundedIndex[i];
+    if (slot.position == 0) return i;
+    if (slot.hash == tag && sameSequence(grounded_schema[slot.position - 1], schema, params, n)) return i;
   }
 }
 
 void insertIndex(size_t position) {
   const grounded_schema_t& g = grounded_schema[position];
-  size_t slot = groundedSlot(g.parameters_, g.schema_);
-  if (groundedIndex[slot] == 0) ++groundedIndexed;
-  groundedIndex[slot] = static_cast<int>(position) + 1;
+  uint32_t tag = 0;
+  size_t slot = groundedSlot(g.parameters_, g.schema_, &tag);
+  if (groundedIndex[slot].position == 0) ++groundedIndexed;
+  groundedIndex[slot] = {tag, static_cast<int>(position) + 1};
 }
 
 // Indexes the first `count` grounded operators anew.
 void rebuildGroundedIndex(size_t count) {
   size_t size = 1024;
   while (2 * (count + 1) > size) size *= 2;
-  groundedIndex.assign(size, 0);
+  groundedIndex.assign(size, grounded_slot_t{0, 0});
   groundedIndexed = 0;
   for (size_t p = 0; p < count; ++p) insertIndex(p);
 }
@@ -133,7 +148,7 @@ void indexGrounded(size_t position) {
 }
 
 bool isGrounded(const int* params, int schema) {
-  return !groundedIndex.empty() && groundedIndex[groundedSlot(params, schema)] != 0;
+  return !groundedIndex.empty() && groundedIndex[groundedSlot(params, schema)].position != 0;
 }
 
 // Rebuilds the mirrors from the tables, which may have been filled before.
@@ -220,6 +235,316 @@ void initialize() {
 
 namespace {
 
+// A pass of the fixpoint tries every binding again, in the same order, but
+// only a binding pruned on an atom that has become reachable since can turn
+// out differently: bindings kept stay kept (reachability only grows, and
+// these schemas have no negated preconditions), pruned ones stay pruned
+// until their atom is reachable, and a binding found again only adds what
+// it added before. So a pass tries only those bindings, in the order the
+// whole enumeration would reach them: a binding whose atom becomes
+// reachable before the enumeration would reach it in this pass is tried in
+// this pass, otherwise in the next. Atoms are looked up first by the same
+// tests in the same order, so their numbers do not change either.
+struct pending_t {
+  int schema;
+  int level;      // position in the binding order of the last bound parameter
+  uint32_t path;  // offset in pendingPaths: the candidate index at each level
+  int next;       // next binding waiting for the same atom; -1: none
+};
+std::vector<pending_t> pendings;
+std::vector<int> pendingPaths;
+std::unordered_map<int, int> waiting;  // atom -> first binding waiting for it
+std::vector<int> dueNow;               // heap: bindings to try later in this pass
+std::vector<int> dueNext;              // bindings to try in the next pass
+std::vector<char> incremental;         // per schema: enumerated this way
+std::vector<char> addablePredicates;   // predicates some effect or condition names
+
+// Below every binding of the earlier levels, the enumeration tests every
+// candidate of a level, and most of them may fail for good (a static atom
+// that does not hold). When a level looks up only pre-numbered atoms
+// (skipping its tests enters and numbers nothing) and its tests read only
+// some of the earlier parameters, the candidates that may pass are listed
+// once per value of those parameters and only they are tried.
+struct level_filter_t {
+  bool on = false;
+  int keyParameters[2] = {0, 0};
+  int keys = 0;
+  size_t built = 0, tried = 0, kept = 0;
+  std::unordered_map<uint64_t, std::vector<int>> lists;  // candidate positions
+};
+std::vector<std::vector<level_filter_t>> levelFilters;  // by schema, then level
+
+// Where the enumeration stands: the binding under test.
+int cursorSchema = -1;
+int cursorLevel = -1;
+int cursorPath[PARAM_SLOTS];
+
+// Whether pending `p` comes after the binding under test in enumeration
+// order (a binding comes before the bindings that extend it).
+bool afterCursor(const pending_t& p) {
+  if (p.schema != cursorSchema) return p.schema > cursorSchema;
+  const int* path = &pendingPaths[p.path];
+  int n = std::min(p.level, cursorLevel) + 1;
+  for (int i = 0; i < n; ++i)
+    if (path[i] != cursorPath[i]) return path[i] > cursorPath[i];
+  return p.level > cursorLevel;
+}
+
+// Heap order: the binding the enumeration reaches first on top.
+bool reachedLater(int x, int y) {
+  const pending_t& a = pendings[static_cast<size_t>(x)];
+  const pending_t& b = pendings[static_cast<size_t>(y)];
+  if (a.schema != b.schema) return a.schema > b.schema;
+  const int* pa = &pendingPaths[a.path];
+  const int* pb = &pendingPaths[b.path];
+  int n = std::min(a.level, b.level) + 1;
+  for (int i = 0; i < n; ++i)
+    if (pa[i] != pb[i]) return pa[i] > pb[i];
+  return a.level > b.level;
+}
+
+void wake(int a) {
+  if (waiting.empty()) return;
+  auto it = waiting.find(a);
+  if (it == waiting.end()) return;
+  for (int id = it->second; id >= 0;) {
+    pending_t& p = pendings[static_cast<size_t>(id)];
+    int next = p.next;
+    p.next = -1;
+    if (afterCursor(p)) {
+      dueNow.push_back(id);
+      std::push_heap(dueNow.begin(), dueNow.end(), reachedLater);
+    } else {
+      dueNext.push_back(id);
+    }
+    id = next;
+  }
+  waiting.erase(it);
+}
+
+// The binding under test as a pending one (`id` < 0: a new record).
+int keepPending(int id) {
+  if (id >= 0) return id;
+  pending_t p{cursorSchema, cursorLevel, static_cast<uint32_t>(pendingPaths.size()), -1};
+  pendingPaths.insert(pendingPaths.end(), cursorPath, cursorPath + cursorLevel + 1);
+  pendings.push_back(p);
+  return static_cast<int>(pendings.size()) - 1;
+}
+
+void waitFor(int id, int atom) {
+  auto [it, fresh] = waiting.emplace(atom, id);
+  pendings[static_cast<size_t>(id)].next = fresh ? -1 : it->second;
+  it->second = id;
+}
+
+bool groundBinding(int* params, int schema);
+void enumerateFrom(int schema, int level);
+
+// Tests the binding under test at `level` and goes on from it as the whole
+// enumeration would; `id` is its pending record, if it has one.
+void tryBinding(int schema, int level, int id) {
+  const schema_scan_t& scan = schemaScans[static_cast<size_t>(schema)];
+  static std::vector<int> neg;
+  int pruned = 0, atom = -1;
+  if (!scanLevel(scan, level, parameters, isReachable, blocksNegated, neg, &pruned, &atom, &addablePredicates)) {
+    if (pruned) neg_pruned_atoms.insert(pruned);
+    if (atom > 0) waitFor(keepPending(id), atom);
+    return;
+  }
+  negative_precs.insert(neg.begin(), neg.end());
+  int k = _low_vars[static_cast<size_t>(schema)][static_cast<size_t>(level) + 1];
+  if (k != 0) {
+    enumerateFrom(schema, level + 1);
+    return;
+  }
+  parameters[level + 2] = -1;
+  // Not grounded now: the whole enumeration would try it in every pass.
+  if (!groundBinding(parameters, schema)) dueNext.push_back(keepPending(id));
+}
+
+const std::vector<int>& candidatesOf(int schema, int level) {
+  return _low_values[static_cast<size_t>(schema) + static_cast<size_t>(level) * static_cast<size_t>(_low_numberSchema)];
+}
+
+// The candidates of `level` that may pass below the bindings in place, or
+// null when every candidate is to be tried.
+const std::vector<int>* filteredCandidates(int schema, int level) {
+  level_filter_t& f = levelFilters[static_cast<size_t>(schema)][static_cast<size_t>(level)];
+  if (!f.on) return nullptr;
+  uint64_t key = 0;
+  for (int i = 0; i < f.keys; ++i) key = key << 32 | static_cast<uint32_t>(parameters[f.keyParameters[i]]);
+  auto it = f.lists.find(key);
+  if (it != f.lists.end()) return &it->second;
+  const std::vector<int>& candidates = candidatesOf(schema, level);
+  const schema_scan_t& scan = schemaScans[static_cast<size_t>(schema)];
+  std::vector<int> list;
+  int k = level + 1;
+  int saved = parameters[k];
+  for (size_t c = 0; c < candidates.size() && candidates[c] != 0; ++c) {
+    parameters[k] = candidates[c];
+    if (levelMayPass(scan, level, parameters, isReachable, addablePredicates)) list.push_back(static_cast<int>(c));
+  }
+  parameters[k] = saved;
+  ++f.built;
+  f.tried += candidates.size();
+  f.kept += list.size();
+  // Lists that keep most candidates save little and may take much memory.
+  if (f.built >= 8 && 2 * f.kept > f.tried) {
+    f.on = false;
+    std::unordered_map<uint64_t, std::vector<int>>().swap(f.lists);
+    return nullptr;
+  }
+  return &f.lists.emplace(key, std::move(list)).first->second;
+}
+
+void tryCandidate(int schema, int level, size_t c, bool distinct) {
+  int b = candidatesOf(schema, level)[c];
+  if (distinct && std::find(parameters + 1, parameters + PARAM_SLOTS, b) != parameters + PARAM_SLOTS) return;
+  parameters[level + 1] = b;
+  cursorSchema = schema;
+  cursorLevel = level;
+  cursorPath[level] = static_cast<int>(c);
+  tryBinding(schema, level, -1);
+}
+
+// Every binding of the parameter at `level`, below the bindings in place.
+void enumerateFrom(int schema, int level) {
+  bool distinct = !(_low_requirements & 1);
+  if (const std::vector<int>* only = filteredCandidates(schema, level)) {
+    for (int c : *only) tryCandidate(schema, level, static_cast<size_t>(c), distinct);
+  } else {
+    const std::vector<int>& candidates = candidatesOf(schema, level);
+    for (size_t c = 0; c < candidates.size() && candidates[c] != 0; ++c) tryCandidate(schema, level, c, distinct);
+  }
+  parameters[level + 1] = 0;
+}
+
+// Tries the pending bindings of `schema` due in this pass, in order.
+void retryDue(int schema) {
+  while (!dueNow.empty() && pendings[static_cast<size_t>(dueNow.front())].schema == schema) {
+    std::pop_heap(dueNow.begin(), dueNow.end(), reachedLater);
+    int id = dueNow.back();
+    dueNow.pop_back();
+    const pending_t& p = pendings[static_cast<size_t>(id)];
+    int level = p.level;
+    std::fill(std::begin(parameters), std::end(parameters), 0);
+    parameters[0] = schema + 1;
+    for (int l = 0; l <= level; ++l) {
+      int c = pendingPaths[p.path + static_cast<uint32_t>(l)];
+      parameters[l + 1] =
+          _low_values[static_cast<size_t>(schema) + static_cast<size_t>(l) * static_cast<size_t>(_low_numberSchema)]
+                     [static_cast<size_t>(c)];
+      cursorPath[l] = c;
+    }
+    cursorSchema = schema;
+    cursorLevel = level;
+    tryBinding(schema, level, id);
+  }
+}
+
+void startPass() {
+  dueNow.swap(dueNext);
+  dueNext.clear();
+  std::make_heap(dueNow.begin(), dueNow.end(), reachedLater);
+}
+
+void collectPredicates(const formula_t* f, std::vector<char>& out) {
+  std::vector<const formula_t*> todo{f};
+  while (!todo.empty()) {
+    const formula_t* g = todo.back();
+    todo.pop_back();
+    if (!g) continue;
+    if (g->type == F_ATOMIC && g->atomic.id >= 0) {
+      if (out.size() <= static_cast<size_t>(g->atomic.id)) out.resize(static_cast<size_t>(g->atomic.id) + 1, 0);
+      out[static_cast<size_t>(g->atomic.id)] = 1;
+    }
+    for (const formula_t* c : {g->formula, g->next, g->literal, g->effect}) todo.push_back(c);
+  }
+}
+
+// A schema is enumerated incrementally when its partial bindings are tested
+// by the compiled scan, it has no negated preconditions, and it binds its
+// parameters 1..n in order; while every step is traced, nothing is.
+bool enumeratesIncrementally(int schema) {
+  if (verbose > 24 || static_cast<size_t>(schema) >= _low_vars.size() || !_low_schemaTable[schema]) return false;
+  const schema_scan_t& scan = schemaScans[static_cast<size_t>(schema)];
+  if (!scan.usable || !scan.negated.empty()) return false;
+  const std::vector<int>& positions = _low_vars[static_cast<size_t>(schema)];
+  int n = countParameters(_low_schemaTable[schema]);
+  if (n < 1 || n > MAX_SCHEMA_PARAMETERS || positions.size() < static_cast<size_t>(n) + 1) return false;
+  for (int i = 0; i < n; ++i)
+    if (positions[static_cast<size_t>(i)] != i + 1) return false;
+  return positions[static_cast<size_t>(n)] == 0;
+}
+
+// Whether every key the template can be built into is numbered by a block.
+bool alwaysNumbered(int schema, const atom_template_t& t) {
+  int arity = t.length - 1;
+  for (int i = 1; i < t.length; ++i) {
+    int code = t.key[i];
+    if (code > 0) {
+      if (!blockCovers(t.key[0], arity, i - 1, code)) return false;
+      continue;
+    }
+    const std::vector<int>& candidates = candidatesOf(schema, -code - 1);
+    for (size_t c = 0; c < candidates.size() && candidates[c] != 0; ++c)
+      if (!blockCovers(t.key[0], arity, i - 1, candidates[c])) return false;
+  }
+  return true;
+}
+
+level_filter_t makeFilter(int schema, int level) {
+  level_filter_t f;
+  const schema_scan_t& scan = schemaScans[static_cast<size_t>(schema)];
+  const size_t l = static_cast<size_t>(level);
+  bool tests = (l < scan.precAt.size() && !scan.precAt[l].empty()) || (l < scan.equalAt.size() && !scan.equalAt[l].empty());
+  if (level < 1 || !tests) return f;
+  std::vector<char> read(PARAM_SLOTS, 0);
+  auto note = [&](int code) {
+    if (code < 0 && -code != level + 1) read[static_cast<size_t>(-code)] = 1;
+  };
+  // Effect atoms are only looked up; the outcome depends on the rest.
+  for (const auto* at : {&scan.precAt, &scan.effectAt}) {
+    if (l >= at->size()) continue;
+    for (const atom_template_t& t : (*at)[l]) {
+      if (!alwaysNumbered(schema, t)) return f;
+      if (at == &scan.precAt)
+        for (int i = 1; i < t.length; ++i) note(t.key[i]);
+    }
+  }
+  if (l < scan.equalAt.size())
+    for (const equality_template_t& e : scan.equalAt[l]) note(e.lhs), note(e.rhs);
+  for (int p = 1; p < PARAM_SLOTS; ++p)
+    if (read[static_cast<size_t>(p)]) {
+      if (f.keys == 2) return f;
+      f.keyParameters[f.keys++] = p;
+    }
+  // Reading every earlier parameter, a list would serve one binding only.
+  f.on = f.keys < level;
+  return f;
+}
+
+void startIncremental() {
+  pendings.clear();
+  pendingPaths.clear();
+  waiting.clear();
+  dueNow.clear();
+  dueNext.clear();
+  cursorSchema = -1;
+  cursorLevel = -1;
+  addablePredicates.clear();
+  for (int i = 0; i < _low_numberSchema; ++i)
+    if (_low_schemaTable[i]) collectPredicates(_low_schemaTable[i]->effect, addablePredicates);
+  incremental.assign(static_cast<size_t>(_low_numberSchema), 0);
+  for (int i = 0; i < _low_numberSchema; ++i) incremental[static_cast<size_t>(i)] = enumeratesIncrementally(i);
+  levelFilters.assign(static_cast<size_t>(_low_numberSchema), {});
+  for (int i = 0; i < _low_numberSchema; ++i) {
+    if (!incremental[static_cast<size_t>(i)]) continue;
+    int n = countParameters(_low_schemaTable[i]);
+    for (int l = 0; l < n; ++l) levelFilters[static_cast<size_t>(i)].push_back(makeFilter(i, l));
+  }
+}
+
 // The tables a fixpoint starts from, for grounding again.
 struct grounding_start_t {
   std::set<int> reachable, modified, negative, negPruned;
@@ -241,22 +566,41 @@ void restoreStart(const grounding_start_t& start) {
   syncMirrors();
 }
 
+void fullEnumeration(int schema) {
+  std::fill(std::begin(parameters), std::end(parameters), 0);
+  parameters[0] = schema + 1;
+  depth = 0;
+  if (static_cast<size_t>(schema) < _low_vars.size()) buildParameterList(schema, _low_vars[schema].data());
+}
+
 void runFixpoint() {
+  startIncremental();
   std::set<int> initial;
   formulaAtoms(initialSituation, nullptr, initial);
   for (int a : initial) addReachable(a);
 
   size_t before;
+  bool first = true;
   do {
     before = reachable_atoms.size();
+    startPass();
     for (int i = 0; i < _low_numberSchema; ++i) {
       std::cout << "schema " << i << " de " << _low_numberSchema << '\n';
-      std::fill(std::begin(parameters), std::end(parameters), 0);
-      parameters[0] = i + 1;
-      depth = 0;
-      if (static_cast<size_t>(i) < _low_vars.size()) buildParameterList(i, _low_vars[i].data());
+      if (!incremental[static_cast<size_t>(i)]) {
+        cursorSchema = i;
+        cursorLevel = -1;
+        fullEnumeration(i);
+        continue;
+      }
+      if (first) enumerateFrom(i, 0);
+      retryDue(i);
     }
+    first = false;
   } while (reachable_atoms.size() > before);
+  std::vector<pending_t>().swap(pendings);
+  std::vector<int>().swap(pendingPaths);
+  std::unordered_map<int, int>().swap(waiting);
+  std::vector<std::vector<level_filter_t>>().swap(levelFilters);
 }
 
 // Changed atoms met negated in a precondition that are not kept yet.
@@ -379,14 +723,19 @@ void buildParameterList(int schema, const int* positions) {
   parameters[k] = 0;
 }
 
-void insertGroundedOperator(int* params, int schema) {
+void insertGroundedOperator(int* params, int schema) { groundBinding(params, schema); }
+
+namespace {
+
+// insertGroundedOperator; false when the binding is not applicable.
+bool groundBinding(int* params, int schema) {
   static std::vector<int> pos, neg, effects, conds;
   int pruned = 0;
   if (!operatorAtomsScan(_low_schemaTable[schema], params, blocksNegated, pos, neg, &pruned, &effects, &conds)) {
     if (pruned) neg_pruned_atoms.insert(pruned);
-    return;
+    return false;
   }
-  if (!allReachable(pos)) return;
+  if (!allReachable(pos)) return false;
   negative_precs.insert(neg.begin(), neg.end());
 
   if (!isGrounded(params, schema)) {
@@ -408,7 +757,10 @@ void insertGroundedOperator(int* params, int schema) {
     addModified(c / 2);
   }
   for (int c : conds) addReachable(c / 2);
+  return true;
 }
+
+}  // namespace
 
 void printOperatorGrounded(const int* params, int schema) {
   std::string text = "(";

@@ -64,7 +64,10 @@ INSTANTIATE_TEST_SUITE_P(
         CountCase{"atoms entered by grounding", "holding-d.pddl", "holding-p.pddl", 3, 3, 2, 2},
         // The conditions c and (not d) make c and d reachable.
         CountCase{"conditional effects", "cond-d.pddl", "cond-p.pddl", 5, 5, 2, 4},
-        CountCase{"one-of atoms are reachable", "static-d.pddl", "static-p.pddl", 4, 4, 1, 2}));
+        CountCase{"one-of atoms are reachable", "static-d.pddl", "static-p.pddl", 4, 4, 1, 2},
+        // at p2 and p3 come from the moves of the first pass, in it; the
+        // candidates of ?j with no adj atom are never tried again.
+        CountCase{"static atom at the last parameter", "push-d.pddl", "push-p.pddl", 15, 8, 4, 4}));
 
 // Grounding (a o1 o1) makes its condition (c o1) reachable, so (a o1 o2) and
 // (a o1 o3) are not grounded although (c o1) was unreachable when ?x was
@@ -142,6 +145,41 @@ TEST(Grounding, GroundedTrace) {
   std::vector<std::string> expected = {"Grounded: (MOVE A B)", "Grounded: (MOVE B A)"};
   EXPECT_EQ(got, expected) << run.out;
   EXPECT_TRUE(has_line(run.out, "depth = 0 ip = 0 *ip= 1")) << run.out;
+}
+
+// A later pass tries again only the bindings an atom made reachable may let
+// through, yet everything comes out as from whole passes: (lit d) is added
+// by (pass c d) before the enumeration reaches ?x = d, so (pass d a) is
+// grounded in the same pass; (lit b) comes after ?x = b was tried, so
+// (pass b a) waits for the second pass, which adds nothing new. LIT and
+// WIRE take untyped arguments, the objects are typed: no atom is
+// pre-generated, each gets its number when first looked up.
+TEST(Grounding, LaterPassesTryOnlyWhatMayHaveChanged) {
+  KovrinRun run = run_kovrin({"-v", "20", fixture("grounding/relay-d.pddl"), fixture("grounding/relay-p.pddl")});
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::vector<std::string> got;
+  for (const std::string& l : lines_of(run.out))
+    if (l.rfind("new atom = ", 0) == 0) got.push_back(l.substr(11));
+  // The initial situation (its list is kept newest first); then pass 1: (lit a) and
+  // (lit b) pruned at ?x; under ?x = c the wire of ?y = a, then the effect
+  // atom of ?y = d; under ?x = d the wires to b and c. Pass 2: the wires
+  // from a, then those from b other than to a.
+  std::vector<std::string> expected = {
+      "(WIRE B A), idx = 1",  "(WIRE D A), idx = 2",  "(WIRE C D), idx = 3",  "(WIRE C B), idx = 4",
+      "(LIT C), idx = 5",     "(LIT A), idx = 6",     "(LIT B), idx = 7",     "(WIRE C A), idx = 8",
+      "(LIT D), idx = 9",     "(WIRE D B), idx = 10", "(WIRE D C), idx = 11", "(WIRE A B), idx = 12",
+      "(WIRE A C), idx = 13", "(WIRE A D), idx = 14", "(WIRE B C), idx = 15", "(WIRE B D), idx = 16"};
+  EXPECT_EQ(got, expected) << run.out;
+  EXPECT_EQ(count_prefix(run.out, "schema "), 2);
+  EXPECT_TRUE(has_line(run.out, "GENERAL: number of reachable atoms = 8")) << run.out;
+  EXPECT_TRUE(has_line(run.out, "GENERAL: number of grounded operators = 4")) << run.out;
+  // Operators in the order found.
+  const std::string& d = run.files["new-d.pddl"];
+  size_t cb = d.find("PASS_C_B"), cd = d.find("PASS_C_D"), da = d.find("PASS_D_A"), ba = d.find("PASS_B_A");
+  ASSERT_NE(ba, std::string::npos) << d;
+  EXPECT_LT(cb, cd);
+  EXPECT_LT(cd, da);
+  EXPECT_LT(da, ba);
 }
 
 struct FailCase {
