@@ -3,13 +3,15 @@
 # measured in the same run: reading both input files and writing as many
 # bytes as kovrin wrote, into the same temporary folder.
 #
-# usage: bench/run_bench.sh [-b BUILD_DIR] [-l PAIR_LIST] [-g] [-- kovrin options...]
+# usage: bench/run_bench.sh [-b BUILD_DIR] [-l PAIR_LIST] [-g] [-s] [-- kovrin options...]
 #   BUILD_DIR  directory holding the kovrin binary, or the binary (default: build)
 #   PAIR_LIST  file with one "domain problem" pair per line, relative to the
 #              benchmark folder (default: bench/largest_pairs.txt); a line
 #              "# options: ..." gives the options when none are passed
 #   -g         the list is a growing series: also print how time and memory
 #              grow with the output size
+#   -s         the output counts kovrin's standard output as well as both
+#              files (and the floor writes it too)
 # The benchmark folder is $KOVRIN_BENCHMARKS or ../shared/benchmarks.
 # Columns: exit status, wall and CPU seconds, floor seconds (wall), ratio
 # max(wall, cpu) / floor, peak resident MiB, output MiB (both files), the
@@ -20,12 +22,14 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build
 list=$root/bench/largest_pairs.txt
 growth=0
-while getopts "b:l:g" opt; do
+with_stdout=0
+while getopts "b:l:gs" opt; do
   case $opt in
     b) build=$(realpath "$OPTARG") ;;
     l) list=$OPTARG ;;
     g) growth=1 ;;
-    *) sed -n '2,18p' "$0"; exit 2 ;;
+    s) with_stdout=1 ;;
+    *) sed -n '2,20p' "$0"; exit 2 ;;
   esac
 done
 shift $((OPTIND - 1))
@@ -48,13 +52,14 @@ now() { date +%s%N; }
 # Wall seconds of reading the inputs and writing files of the given sizes;
 # the best of three, so that one disturbed run does not set it.
 floor() {
-  local dom=$1 prob=$2 dsize=$3 psize=$4 best= t0 t1 i
+  local dom=$1 prob=$2 dsize=$3 psize=$4 osize=$5 best= t0 t1 i
   for i in 1 2 3; do
     rm -f "$work"/run/floor-*
     t0=$(now)
     cat "$dom" "$prob" > /dev/null
     head -c "$dsize" /dev/zero > "$work"/run/floor-d
     head -c "$psize" /dev/zero > "$work"/run/floor-p
+    head -c "$osize" /dev/zero > "$work"/run/floor-o
     t1=$(now)
     [ -z "$best" ] || [ $((t1 - t0)) -lt "$best" ] && best=$((t1 - t0))
   done
@@ -79,12 +84,14 @@ grep -v '^#' "$list" | while read -r dom prob; do
   rss=$(sed -n 's/.*Maximum resident set size (kbytes): //p' "$work"/time.txt)
   dsize=$(cat "$work"/run/*-d.pddl 2>/dev/null | wc -c)
   psize=$(cat "$work"/run/*-p.pddl 2>/dev/null | wc -c)
+  osize=0
+  [ "$with_stdout" = 0 ] || osize=$(wc -c < "$work"/stdout.txt)
   rm -f "$work"/run/*.pddl
-  fl=$(floor "$benchmarks/$dom" "$benchmarks/$prob" "$dsize" "$psize")
+  fl=$(floor "$benchmarks/$dom" "$benchmarks/$prob" "$dsize" "$psize" "$osize")
   ground=$(sed -n 's/^REGISTER: initialize() took \(.*\) secs$/\1/p' "$work"/stdout.txt)
   write=$(sed -n 's/^REGISTER: printNewPDDL() took \(.*\) secs$/\1/p' "$work"/stdout.txt)
   name=${prob#*/}
-  awk -v p="$name" -v st="$status" -v w="$wall" -v u="$user" -v s="$sys" -v r="$rss" -v o=$((dsize + psize)) \
+  awk -v p="$name" -v st="$status" -v w="$wall" -v u="$user" -v s="$sys" -v r="$rss" -v o=$((dsize + psize + osize)) \
     -v f="$fl" -v g="${ground:--}" -v wr="${write:--}" -v gr="$growth" -v out="$work/series" '
     BEGIN {
       cpu = u + s; t = w > cpu ? w : cpu; om = o / 1048576; pm = r / 1024; lim = 4 * om + 50
