@@ -145,6 +145,17 @@ struct Compiler {
 
 int argumentValue(int code, const int* parameters) { return code > 0 ? code : parameters[-code]; }
 
+// Whether the (in)equalities a level decides hold for the binding.
+bool equalitiesHold(const schema_scan_t& scan, size_t l, const int* parameters) {
+  if (l < scan.equalAt.size())
+    for (const equality_template_t& e : scan.equalAt[l]) {
+      int v1 = argumentValue(e.lhs, parameters), v2 = argumentValue(e.rhs, parameters);
+      if (v1 <= 0 || v2 <= 0) continue;
+      if ((v1 == v2) == e.negated) return false;
+    }
+  return true;
+}
+
 int lookUp(const atom_template_t& t, const int* parameters) {
   int key[ATOM_KEY_SIZE];
   key[0] = t.key[0];
@@ -195,12 +206,7 @@ bool scanLevel(const schema_scan_t& scan, int level, const int* parameters, bool
     }
   }
 
-  if (l < scan.equalAt.size())
-    for (const equality_template_t& e : scan.equalAt[l]) {
-      int v1 = argumentValue(e.lhs, parameters), v2 = argumentValue(e.rhs, parameters);
-      if (v1 <= 0 || v2 <= 0) continue;
-      if ((v1 == v2) == e.negated) return false;
-    }
+  if (!equalitiesHold(scan, l, parameters)) return false;
 
   if (l < scan.effectAt.size())
     for (const atom_template_t& t : scan.effectAt[l]) lookUp(t, parameters);
@@ -227,12 +233,7 @@ bool scanLevel(const schema_scan_t& scan, int level, const int* parameters, bool
 bool levelMayPass(const schema_scan_t& scan, int level, const int* parameters, bool (*reachable)(int),
                   const std::vector<char>& addable) {
   const size_t l = static_cast<size_t>(level);
-  if (l < scan.equalAt.size())
-    for (const equality_template_t& e : scan.equalAt[l]) {
-      int v1 = argumentValue(e.lhs, parameters), v2 = argumentValue(e.rhs, parameters);
-      if (v1 <= 0 || v2 <= 0) continue;
-      if ((v1 == v2) == e.negated) return false;
-    }
+  if (!equalitiesHold(scan, l, parameters)) return false;
   if (l < scan.precAt.size())
     for (const atom_template_t& t : scan.precAt[l]) {
       if (t.negated) continue;
