@@ -17,7 +17,7 @@ void ClauseList::normalize() {
   std::stable_sort(order.begin(), order.end(),
                    [this](size_t a, size_t b) { return clause_less((*this)[a], (*this)[b]); });
   ClauseList sorted;
-  sorted.reserve(size(), lits_.size());
+  sorted.reserve(size(), literal_count());
   for (size_t i : order)
     if (sorted.empty() || !clause_equal(sorted.back(), (*this)[i])) sorted.add((*this)[i]);
   swap(sorted);
@@ -30,7 +30,7 @@ ClauseList merge_clause_lists(std::vector<ClauseList>& runs) {
     if (runs[r].empty()) continue;
     order.push_back(r);
     clauses += runs[r].size();
-    for (const ClauseView c : runs[r]) lits += c.size();
+    lits += runs[r].literal_count();
   }
   ClauseList out;
   out.reserve(clauses, lits);

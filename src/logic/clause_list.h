@@ -72,6 +72,7 @@ class ClauseList {
   }
 
   size_t size() const { return ends_.size(); }
+  size_t literal_count() const { return lits_.size(); }
   bool empty() const { return ends_.empty(); }
   ClauseView operator[](size_t i) const {
     const int* base = lits_.data();

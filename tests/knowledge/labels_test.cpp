@@ -35,8 +35,6 @@ const char* const kProtectC = "-K-C & -Kxi & L/xkxi -> -Flag(L,xy)    (K_1 dynam
 constexpr int L = 3, X = 4, Y = 5, Z = 6, P = 7, Q = 8;
 constexpr int kFirst = 23;
 
-int K(int l) { return l > 0 ? 2 * l : -2 * l - 1; }
-
 class Labels : public ::testing::Test {
  protected:
   void SetUp() override {

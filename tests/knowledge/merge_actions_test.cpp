@@ -32,8 +32,6 @@ const char* const kOneofExclude = "K x1 -> K-x2 & .. & K-xn  (merge static oneof
 constexpr int A = 3, B = 4, C = 5, D = 6, H = 7, ACTIVE = 8;
 constexpr int kBlock = 21;
 
-int K(int l) { return l > 0 ? 2 * l : -2 * l - 1; }
-
 class MergeActions : public ::testing::Test {
  protected:
   void SetUp() override {
