@@ -37,7 +37,7 @@ void add_deterministic_rules(const Act& a, Act& a_p) {
 void add_branches(const Act& a, Act& a_p, const std::string& mod_m, lit_map_f f_m, const std::string& mod_k,
                   lit_map_f f_k) {
   if (verbose > 4) std::cout << "QRZ creando... obs nonder\n";
-  std::set<int> e1, e2;
+  LiteralSet e1, e2;
   Conds c1, c2;
   for (int x : a.eff) {
     assert_lit(x, e1, false, true, false);

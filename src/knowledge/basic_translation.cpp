@@ -35,7 +35,7 @@ inline int k_checked(int l) {
 
 void add_assert_lit(lit_map_f f) { assert_lit_func.push_back(f); }
 
-void assert_lit(int lit, std::set<int>& eff, bool do_cancel, bool do_prop, bool do_delete) {
+void assert_lit(int lit, LiteralSet& eff, bool do_cancel, bool do_prop, bool do_delete) {
   for (lit_map_f f : assert_lit_func) {
     const bool is_k = f == &k;
     eff.insert(f(lit));

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "logic/literal_set.h"
+
 using lit_map_f = int (*)(int);
 
 extern std::vector<lit_map_f> assert_lit_func;
@@ -15,7 +17,7 @@ extern int t0_fail_pred_n;
 
 void make_k_0(const std::string& mod, int& base, bool use_cancel, bool trans_prec);
 void make_k_0_prec(const std::string& mod, int base);
-void assert_lit(int lit, std::set<int>& eff, bool do_cancel, bool do_prop, bool do_delete);
+void assert_lit(int lit, LiteralSet& eff, bool do_cancel, bool do_prop, bool do_delete);
 void add_assert_lit(lit_map_f f);
 void check_contradiction(const std::string& prefix, lit_map_f f);
 void del_neg_effects();

@@ -35,7 +35,7 @@ Act& translated_owner(const When& w) {
 }
 
 // {-k(-c) : c in C}: C is not known false.
-std::set<int> not_known_false(const std::set<int>& C) {
+std::set<int> not_known_false(const LiteralSet& C) {
   std::set<int> r;
   for (int c : C) r.insert(-k(-c));
   return r;
@@ -212,7 +212,7 @@ void make_split_dynamic(const std::set<int>& in_oneof1, const std::string& rule)
     for (const When& o : a.conds)
       for (int e : o.eff)
         if (xis.count(e)) {
-          conds_of_xis.insert(o.prec);
+          conds_of_xis.insert(o.prec.to_set());
           break;
         }
     const std::set<std::set<int>> combinations = cartesian(conds_of_xis);

@@ -58,7 +58,7 @@ struct Rules {
   bool ramif;
 
   // The consequences of y becoming known, added to `eff`.
-  void effects_of(int y, std::set<int>& eff) const {
+  void effects_of(int y, LiteralSet& eff) const {
     if (ramif)
       assert_lit(y, eff, false, true, false);
     else

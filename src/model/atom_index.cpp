@@ -61,7 +61,7 @@ bool complementary_pair_of_two(const std::set<int>& s) {
 // constant time then.
 void add_index(std::set<unsigned>& s, unsigned i) { s.insert(s.end(), i); }
 
-void index_literals(const std::set<int>& lits, unsigned i, std::vector<std::set<unsigned>>& pos,
+void index_literals(const LiteralSet& lits, unsigned i, std::vector<std::set<unsigned>>& pos,
                     std::vector<std::set<unsigned>>& neg) {
   for (int l : lits) {
     if (l > 0)

@@ -8,18 +8,18 @@
 
 namespace {
 
-const std::set<int> no_condition;
+const LiteralSet no_condition;
 
 struct effect_t {
   int atom;
   bool adds;
-  const std::set<int>* cond;
+  const LiteralSet* cond;
   bool operator<(const effect_t& o) const { return atom != o.atom ? atom < o.atom : adds < o.adds; }
 };
 
 // Whether both conditions can hold together with the precondition, which is
 // consistent by itself for every stored action.
-bool compatible(const std::set<int>& c1, const std::set<int>& c2, const std::set<int>& prec) {
+bool compatible(const LiteralSet& c1, const LiteralSet& c2, const LiteralSet& prec) {
   for (int l : c1)
     if (c1.count(-l) || c2.count(-l) || prec.count(-l)) return false;
   for (int l : c2)

@@ -72,13 +72,14 @@ void translate(const std::set<int>& src, std::set<int>& dst, bool print) {
   if (dst.count(0)) exit_run(1);
 }
 
-bool complementary_pair(const std::set<int>& s) {
+template <class Set>
+bool complementary_pair(const Set& s) {
   for (int l : s)
     if (l > 0 && s.count(-l)) return true;
   return false;
 }
 
-bool has_zero(const std::set<int>& s) { return s.count(0) != 0; }
+bool has_zero(const LiteralSet& s) { return s.count(0) != 0; }
 
 void add_atoms_of(const clauses& cs, std::set<int>& out) {
   for (const clause& c : cs)
@@ -383,7 +384,7 @@ struct CopyNames {
 void build_copies(size_t g, schema_t* schema, CopyNames& names) {
   const grounded_schema_t& gs = grounded_schema[g];
   const std::string base = action_name(gs);
-  std::vector<std::set<int>> kept;
+  std::vector<LiteralSet> kept;
   ground2action[g] = -1;
   for (size_t k = 1; k <= schema->prec_disjuncts.size(); ++k) {
     Act a;

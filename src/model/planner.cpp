@@ -8,7 +8,7 @@
 
 namespace {
 
-void print_lits(std::ostream& out, const std::set<int>& lits) {
+void print_lits(std::ostream& out, const LiteralSet& lits) {
   for (int l : lits) out << l << " ";
 }
 
@@ -80,10 +80,43 @@ void When::dumpPDDL(std::ostream& outd, std::string (*name_l)(int), const std::s
 // ---------------------------------------------------------------- Conds
 
 // Joins wo into the rule with the same condition, if there is one.
+namespace {
+
+size_t condition_hash(const LiteralSet& prec) {
+  size_t h = prec.size();
+  for (int l : prec) h = (h ^ static_cast<size_t>(static_cast<unsigned>(l))) * 0x100000001b3ULL;
+  return h;
+}
+
+}  // namespace
+
+size_t Conds::index_of(const LiteralSet& prec) const {
+  if (!by_condition_) {
+    for (size_t i = 0; i < conds.size(); ++i)
+      if (conds[i].prec == prec) return i;
+    return npos;
+  }
+  auto [first, last] = by_condition_->equal_range(condition_hash(prec));
+  for (; first != last; ++first)
+    if (conds[first->second].prec == prec) return first->second;
+  return npos;
+}
+
+// Keeps the index in step with a rule just appended.
+void Conds::note_added() {
+  if (!by_condition_) {
+    if (conds.size() < kIndexFrom) return;
+    by_condition_ = std::make_unique<std::unordered_multimap<size_t, unsigned>>();
+    for (size_t i = 0; i + 1 < conds.size(); ++i)
+      by_condition_->emplace(condition_hash(conds[i].prec), static_cast<unsigned>(i));
+  }
+  by_condition_->emplace(condition_hash(conds.back().prec), static_cast<unsigned>(conds.size() - 1));
+}
+
 bool Conds::join_equal_condition(const When& wo) {
-  auto it = set2index.find(wo.prec);
-  if (it == set2index.end()) return false;
-  When& w = conds[it->second];
+  const size_t at = index_of(wo.prec);
+  if (at == npos) return false;
+  When& w = conds[at];
   w.eff.insert(wo.eff.begin(), wo.eff.end());
   w.comment += ". ";
   w.comment += wo.comment;
@@ -94,21 +127,21 @@ void Conds::addWhen(When& wo, int index) {
   KOVRIN_CHECK(!wo.eff.empty());
   wo.father = static_cast<size_t>(index);
   if (join_equal_condition(wo)) return;
-  set2index.emplace(wo.prec, static_cast<unsigned>(conds.size()));
   conds.push_back(wo);
+  note_added();
 }
 
 void Conds::addWhen(When&& wo, int index) {
   KOVRIN_CHECK(!wo.eff.empty());
   wo.father = static_cast<size_t>(index);
   if (join_equal_condition(wo)) return;
-  set2index.emplace(wo.prec, static_cast<unsigned>(conds.size()));
   conds.push_back(std::move(wo));
+  note_added();
 }
 
 void Conds::clear() {
   conds.clear();
-  set2index.clear();
+  by_condition_.reset();
 }
 
 // ---------------------------------------------------------------- Act
@@ -116,7 +149,7 @@ void Conds::clear() {
 void Act::addWhen(When& w) { conds.addWhen(w, static_cast<int>(index)); }
 void Act::addWhen(When&& w) { conds.addWhen(std::move(w), static_cast<int>(index)); }
 
-void Act::addBranch(std::set<int>& e, Conds& c) {
+void Act::addBranch(const LiteralSet& e, Conds& c) {
   for (When& w : c) w.index = index;
   branch_eff.emplace_back(e, c);
 }

@@ -2,16 +2,19 @@
 #pragma once
 #include <cstddef>
 #include <iosfwd>
-#include <map>
+#include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "logic/literal_set.h"
+
 class When {
  public:
-  std::set<int> prec;
-  std::set<int> eff;
+  LiteralSet prec;
+  LiteralSet eff;
   size_t father = 0;
   size_t index = 0;
   std::string comment;
@@ -25,10 +28,24 @@ class When {
 };
 std::ostream& operator<<(std::ostream& out, const When& w);
 
+// The conditional effects of an action, at most one per condition: adding a
+// rule whose condition is already there joins it into that rule. Conditions
+// are not changed once added.
 class Conds {
  public:
   std::vector<When> conds;
-  std::map<std::set<int>, unsigned> set2index;
+
+  Conds() = default;
+  Conds(const Conds& o) : conds(o.conds) {}
+  Conds(Conds&&) noexcept = default;
+  Conds& operator=(const Conds& o) {
+    if (this != &o) {
+      conds = o.conds;
+      by_condition_.reset();
+    }
+    return *this;
+  }
+  Conds& operator=(Conds&&) noexcept = default;
 
   void addWhen(When& wo, int index);
   // The same, taking over the rule's sets when it starts a new entry.
@@ -42,9 +59,17 @@ class Conds {
   std::vector<When>::const_iterator begin() const { return conds.begin(); }
   std::vector<When>::const_iterator end() const { return conds.end(); }
   void clear();
+  // Position of the rule with condition `prec`, or npos.
+  static constexpr size_t npos = static_cast<size_t>(-1);
+  size_t index_of(const LiteralSet& prec) const;
 
  private:
+  // Few rules are searched in place; many get a hash index, built on demand.
+  static constexpr size_t kIndexFrom = 8;
+  std::unique_ptr<std::unordered_multimap<size_t, unsigned>> by_condition_;
+
   bool join_equal_condition(const When& wo);
+  void note_added();
 };
 
 class Act {
@@ -54,14 +79,14 @@ class Act {
   std::string name;
   bool is_observation = false;
   float cost = 1.0f;
-  std::set<int> prec;
-  std::set<int> eff;
+  LiteralSet prec;
+  LiteralSet eff;
   Conds conds;
-  std::vector<std::pair<std::set<int>, Conds>> branch_eff;
+  std::vector<std::pair<LiteralSet, Conds>> branch_eff;
 
   void addWhen(When& w);
   void addWhen(When&& w);
-  void addBranch(std::set<int>& eff, Conds& c);
+  void addBranch(const LiteralSet& eff, Conds& c);
   void clear();
   void dump(std::ostream& out) const;
   void dumpPDDL(std::ostream& outd, std::string (*name_l)(int), unsigned ind, bool use_contingent_obs_nondeter,

@@ -44,7 +44,7 @@ void clean_actions() {
   std::vector<char> mentioned(atoms_p.size(), 0);
   for_each_rule([&](const When& w) {
     KOVRIN_CHECK(!w.eff.empty());
-    for (const std::set<int>* lits : {&w.prec, &w.eff})
+    for (const LiteralSet* lits : {&w.prec, &w.eff})
       for (int x : *lits)
         if (atom_of(x) > natoms_p) {
           KOVRIN_CHECK(atom_of(x) < mentioned.size());
@@ -89,7 +89,7 @@ void clean_actions() {
   registerExit();
 }
 
-void clean_eff(std::set<int>& eff) {
+void clean_eff(LiteralSet& eff) {
   for (auto it = eff.begin(); it != eff.end();)
     it = atoms_p_todel.count(static_cast<int>(atom_of(*it))) ? eff.erase(it) : std::next(it);
 }

@@ -3,6 +3,8 @@
 #pragma once
 #include <set>
 
+#include "logic/literal_set.h"
+
 #include "logic/clauses.h"
 
 class When;
@@ -12,7 +14,7 @@ namespace t0c {
 extern std::set<int> init_atoms;
 
 void clean_actions();
-void clean_eff(std::set<int>& eff);
+void clean_eff(LiteralSet& eff);
 void clean_cond(When& w);
 void clean_tags(lit2tags_t& table, const std::set<int>& todel);
 void create_init_atoms();

@@ -17,7 +17,7 @@ extern std::map<std::pair<int, std::set<int>>, int> tags_t0c_sl;
 int tagged_t0c_sl(int l, const std::set<int>& xis);
 
 struct add_conds_sl_tagged {
-  void operator()(std::set<int>& cond, int l, const merge_set_t& tags) const {
+  void operator()(LiteralSet& cond, int l, const merge_set_t& tags) const {
     for (const std::set<int>& t : tags) cond.insert(tagged_t0c_sl(l, t));
   }
 };

@@ -13,12 +13,12 @@ using merge_set_t = std::set<std::set<int>>;
 
 // Condition policies of a merge: what the merge of l over `tags` requires.
 struct add_conds_all_tagged {
-  void operator()(std::set<int>& cond, int l, const merge_set_t& tags) const {
+  void operator()(LiteralSet& cond, int l, const merge_set_t& tags) const {
     for (const std::set<int>& t : tags) cond.insert(tagged_t0c(l, t));
   }
 };
 struct add_no_conds {
-  void operator()(std::set<int>&, int, const merge_set_t&) const {}
+  void operator()(LiteralSet&, int, const merge_set_t&) const {}
 };
 
 // A new merge action for l, numbered by merge_num, and its rule with the

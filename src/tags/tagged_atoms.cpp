@@ -36,7 +36,8 @@ inline bool contains(const std::set<int>& big, const std::set<int>& small) {
 
 // Knowledge under the assumptions of the contingent extension. Runs with M
 // atoms but without the M0 copy leave the M0 atoms out.
-void contingent_support(int e, std::set<int>& eff) {
+template <class Set>
+void contingent_support(int e, Set& eff) {
   if (use_contingent_m) eff.insert(m(e));
   if (use_contingent_k0 && use_contingent_k0_prop && static_atoms.count(atom_of(e))) {
     eff.insert(k0(e));
@@ -44,7 +45,8 @@ void contingent_support(int e, std::set<int>& eff) {
   }
 }
 
-void contingent_cancellation(int e, std::set<int>& eff) {
+template <class Set>
+void contingent_cancellation(int e, Set& eff) {
   if (use_contingent_m) eff.insert(-m(-e));
   if (use_contingent_k0 && use_contingent_k0_prop && static_atoms.count(atom_of(e))) {
     eff.insert(-k0(-e));
@@ -98,7 +100,10 @@ void calc_ramifications(int e, const std::set<int>& tag_e, std::set<std::set<int
     if (contains(t, tag_e)) ramifications.insert(t);
 }
 
-void prop_support(int e, const std::set<int>& tag, std::set<int>& eff, bool do_cancel) {
+namespace {
+
+template <class Set>
+void prop_support_into(int e, const std::set<int>& tag, Set& eff, bool do_cancel) {
   for (const std::set<int>& t : tags_of(e))
     if (contains(t, tag)) eff.insert(tagged_t0c(e, t));
   if (do_cancel)
@@ -107,7 +112,17 @@ void prop_support(int e, const std::set<int>& tag, std::set<int>& eff, bool do_c
   if (use_contingent && tag.empty()) contingent_support(e, eff);
 }
 
-void prop_cancellation(int e, const std::set<int>& tag, std::set<int>& eff) {
+}  // namespace
+
+void prop_support(int e, const std::set<int>& tag, LiteralSet& eff, bool do_cancel) {
+  prop_support_into(e, tag, eff, do_cancel);
+}
+
+void prop_support(int e, const std::set<int>& tag, std::set<int>& eff, bool do_cancel) {
+  prop_support_into(e, tag, eff, do_cancel);
+}
+
+void prop_cancellation(int e, const std::set<int>& tag, LiteralSet& eff) {
   if (use_simple_cancellation && !use_s0s)
     for (const std::set<int>& t : tags_of(-e)) eff.insert(-tagged_t0c(-e, t));
   eff.insert(-tagged_t0c(-e, emptytag));

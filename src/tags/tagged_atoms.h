@@ -6,6 +6,8 @@
 #include <string>
 #include <utility>
 
+#include "logic/literal_set.h"
+
 namespace t0c {
 
 using tag_t = std::pair<int, std::set<int>>;
@@ -19,8 +21,9 @@ extern int tagval;
 int tagged_t0c(int l, const std::set<int>& t);
 std::string get_name_lxi(int l, const std::set<int>& t);
 void calc_ramifications(int e, const std::set<int>& tag_e, std::set<std::set<int>>& ramifications);
+void prop_support(int e, const std::set<int>& tag, LiteralSet& eff, bool do_cancel);
 void prop_support(int e, const std::set<int>& tag, std::set<int>& eff, bool do_cancel);
-void prop_cancellation(int e, const std::set<int>& tag, std::set<int>& eff);
+void prop_cancellation(int e, const std::set<int>& tag, LiteralSet& eff);
 
 // Called when t stops being a tag of l.
 void forget_tag(int l, const std::set<int>& t);

@@ -108,7 +108,7 @@ void proc_when_t0c_maximal(const When& w, Act& a_p) {
   const auto by_content = [](const std::set<int>* a, const std::set<int>* b) { return *a < *b; };
   const auto same_content = [](const std::set<int>* a, const std::set<int>* b) { return *a == *b; };
   std::vector<const std::set<int>*> collected;
-  for (const std::set<int>* lits : {&w.eff, &w.prec})
+  for (const LiteralSet* lits : {&w.eff, &w.prec})
     for (int x : *lits)
       for (const std::set<int>& t : tags_of(x)) collected.push_back(&t);
   std::sort(collected.begin(), collected.end(), by_content);

@@ -172,7 +172,7 @@ TEST_F(BasicTranslation, PreconditionsNeedTheTranslatedActions) {
 TEST_F(BasicTranslation, AssertLitUnderEveryMapping) {
   create_copy_atoms("k", k_base);
   create_copy_atoms("m", m_base);
-  Lits eff;
+  LiteralSet eff;
   assert_lit(3, eff, true, true, true);
   EXPECT_TRUE(eff.empty());
 

@@ -71,7 +71,6 @@ TEST(Conds, AddWhenMergesByConditionSet) {
       EXPECT_EQ(w.father, 4u);  // the caller's copy is updated too
     }
     ASSERT_EQ(a.conds.size(), c.expected.size());
-    ASSERT_EQ(a.conds.set2index.size(), c.expected.size());
     for (size_t i = 0; i < c.expected.size(); ++i) {
       const When& w = a.conds[i];
       EXPECT_EQ(w.prec, c.expected[i].prec);
@@ -79,7 +78,7 @@ TEST(Conds, AddWhenMergesByConditionSet) {
       EXPECT_EQ(w.comment, c.expected[i].comment);
       EXPECT_EQ(w.used, c.expected[i].used);
       EXPECT_EQ(w.father, 4u);
-      EXPECT_EQ(a.conds.set2index.at(w.prec), i);
+      EXPECT_EQ(a.conds.index_of(w.prec), i);
     }
   }
 }
@@ -104,12 +103,37 @@ TEST(Conds, ClearEmptiesBothMembers) {
   c.addWhen(w, 1);
   c.clear();
   EXPECT_EQ(c.size(), 0u);
-  EXPECT_TRUE(c.set2index.empty());
+  EXPECT_EQ(c.index_of(LiteralSet{1}), Conds::npos);
   // After clearing, a condition seen before starts a new entry.
   When again = make_when({1}, {3});
   c.addWhen(again, 1);
   ASSERT_EQ(c.size(), 1u);
   EXPECT_EQ(c[0].eff, std::set<int>{3});
+}
+
+// Many rules are found through an index; a copy keeps finding them.
+TEST(Conds, ManyRulesStillJoinByCondition) {
+  Conds c;
+  for (int i = 1; i <= 40; ++i) {
+    std::string name = "r";
+    name += std::to_string(i);
+    When w = make_when({i, -(i + 100)}, {i + 200}, name);
+    c.addWhen(w, 1);
+  }
+  When again = make_when({-103, 3}, {-1}, "again");
+  c.addWhen(again, 1);
+  ASSERT_EQ(c.size(), 40u);
+  EXPECT_EQ(c[2].eff, (std::set<int>{-1, 203}));
+  EXPECT_EQ(c[2].comment, "r3. again");
+  Conds copy = c;
+  When late = make_when({-140, 40}, {-2}, "late");
+  copy.addWhen(late, 1);
+  When fresh = make_when({41}, {-3}, "fresh");
+  copy.addWhen(fresh, 1);
+  ASSERT_EQ(copy.size(), 41u);
+  EXPECT_EQ(copy[39].eff, (std::set<int>{-2, 240}));
+  EXPECT_EQ(copy.index_of(LiteralSet{41}), 40u);
+  EXPECT_EQ(c.size(), 40u);  // the original is untouched
 }
 
 TEST(ConditionalEffectDeathTest, AddingAnEmptyEffectIsAnInvariantFailure) {
@@ -170,7 +194,6 @@ TEST(Act, DefaultsAndClear) {
   EXPECT_TRUE(a.prec.empty());
   EXPECT_TRUE(a.eff.empty());
   EXPECT_EQ(a.conds.size(), 0u);
-  EXPECT_TRUE(a.conds.set2index.empty());
   EXPECT_TRUE(a.branch_eff.empty());
   EXPECT_TRUE(a.is_observation);
 }
