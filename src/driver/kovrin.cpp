@@ -61,7 +61,7 @@ int parseFile(const std::string& name, bool second) {
   return r;
 }
 
-bool index_empty(const std::vector<std::set<unsigned>>& index, unsigned a) {
+bool index_empty(const std::vector<IndexList>& index, unsigned a) {
   return a >= index.size() || index[a].empty();
 }
 

@@ -132,7 +132,7 @@ void make_merge_of_flag(int l, const std::set<int>& xs) {
   }
 
   // (a) an effect that may make l false.
-  const std::set<unsigned> undo_l = whenEffLit(-l);  // copies: lookups may grow the indexes
+  const IndexList undo_l = whenEffLit(-l);  // copies: lookups may grow the indexes
   for (unsigned w_n : undo_l) {
     const When& w = whenAt(w_n);
     add_flag_deletion(translated_owner(w), kProtectA, not_known_false(w.prec), F);
@@ -140,7 +140,7 @@ void make_merge_of_flag(int l, const std::set<int>& xs) {
 
   // An action that makes l false unconditionally deletes the flag.
   const unsigned a = static_cast<unsigned>(l < 0 ? -l : l);
-  const std::vector<std::set<unsigned>>& undoers = l > 0 ? actionDelAtom : actionAddAtom;
+  const std::vector<IndexList>& undoers = l > 0 ? actionDelAtom : actionAddAtom;
   if (a < undoers.size())
     for (unsigned i : undoers[a]) {
       KOVRIN_CHECK(i < actions_p.size());
@@ -151,7 +151,7 @@ void make_merge_of_flag(int l, const std::set<int>& xs) {
   for (int x : xs) {
     const std::set<int>& O = oneof[x];
     for (int y : O) {
-      const std::set<unsigned> breakers = whenEffLit(-y);
+      const IndexList breakers = whenEffLit(-y);
       for (unsigned w_n : breakers) {
         const When& w = whenAt(w_n);
         bool spared = w.eff.count(l) != 0;
@@ -168,7 +168,7 @@ void make_merge_of_flag(int l, const std::set<int>& xs) {
     if (!there_is_labeled(l, c)) continue;
     const int label = labeled(l, c);
     for (int z : c) {
-      const std::set<unsigned> makers = whenEffLit(z);
+      const IndexList makers = whenEffLit(z);
       for (unsigned w_n : makers) {
         const When& w = whenAt(w_n);
         std::set<int> prec = not_known_false(w.prec);

@@ -111,7 +111,7 @@ void add_rules(Act& merge, std::vector<When>& rules) {
 // cube) gets its protection rule too: xi is not another member, and
 // deleting the flag only loses merges.
 void protect_flag(const std::set<int>& D, int xi, int p, lit_map_f f) {
-  const std::set<unsigned> breakers = whenEffLit(-xi);  // a copy: later lookups may grow the index
+  const IndexList breakers = whenEffLit(-xi);  // a copy: later lookups may grow the index
   for (unsigned k : breakers) {
     const When& w = whenAt(k);
     bool keeps = false;

@@ -1,5 +1,6 @@
 #include "model/atom_index.h"
 
+#include <algorithm>
 #include <iostream>
 
 #include "driver/options.h"
@@ -8,14 +9,14 @@
 #include "logic/clauses.h"
 #include "model/instance_db.h"
 
-std::vector<std::set<unsigned>> actionReqPosAtom;
-std::vector<std::set<unsigned>> actionReqNegAtom;
-std::vector<std::set<unsigned>> actionAddAtom;
-std::vector<std::set<unsigned>> actionDelAtom;
-std::vector<std::set<unsigned>> whenReqPosAtom;
-std::vector<std::set<unsigned>> whenReqNegAtom;
-std::vector<std::set<unsigned>> whenAddAtom;
-std::vector<std::set<unsigned>> whenDelAtom;
+std::vector<IndexList> actionReqPosAtom;
+std::vector<IndexList> actionReqNegAtom;
+std::vector<IndexList> actionAddAtom;
+std::vector<IndexList> actionDelAtom;
+std::vector<IndexList> whenReqPosAtom;
+std::vector<IndexList> whenReqNegAtom;
+std::vector<IndexList> whenAddAtom;
+std::vector<IndexList> whenDelAtom;
 std::vector<std::set<int>> litModPosAtom;
 std::vector<std::set<int>> litModNegAtom;
 std::vector<WhenRef> whens;
@@ -45,24 +46,29 @@ bool actions_p_created = false;
 size_t atom_of(int l) { return l < 0 ? static_cast<size_t>(-static_cast<long long>(l)) : static_cast<size_t>(l); }
 
 template <class T>
-std::set<T>& entry(std::vector<std::set<T>>& v, size_t a) {
+T& entry(std::vector<T>& v, size_t a) {
   if (v.size() <= a) v.resize(a + 1);
   return v[a];
 }
 
 // Reads an entry without growing the index.
-bool entry_empty(const std::vector<std::set<unsigned>>& v, size_t a) { return a >= v.size() || v[a].empty(); }
+bool entry_empty(const std::vector<IndexList>& v, size_t a) { return a >= v.size() || v[a].empty(); }
 
 bool complementary_pair_of_two(const std::set<int>& s) {
   return s.size() == 2 && *s.begin() == -*s.rbegin() && *s.begin() != 0;
 }
 
-// Indices come mostly in ascending order: the hint makes each insertion
-// constant time then.
-void add_index(std::set<unsigned>& s, unsigned i) { s.insert(s.end(), i); }
+// Indices come mostly in ascending order: appending is the common case.
+void add_index(IndexList& s, unsigned i) {
+  if (s.empty() || s.back() < i) {
+    s.push_back(i);
+    return;
+  }
+  auto at = std::lower_bound(s.begin(), s.end(), i);
+  if (*at != i) s.insert(at, i);
+}
 
-void index_literals(const LiteralSet& lits, unsigned i, std::vector<std::set<unsigned>>& pos,
-                    std::vector<std::set<unsigned>>& neg) {
+void index_literals(const LiteralSet& lits, unsigned i, std::vector<IndexList>& pos, std::vector<IndexList>& neg) {
   for (int l : lits) {
     if (l > 0)
       add_index(entry(pos, atom_of(l)), i);
@@ -92,11 +98,11 @@ void initAtomsDB(unsigned n) {
   litModNegAtom.resize(n);
 }
 
-std::set<unsigned>& whenReqLit(int l) {
+IndexList& whenReqLit(int l) {
   return l >= 1 ? entry(whenReqPosAtom, atom_of(l)) : entry(whenReqNegAtom, atom_of(l));
 }
 
-std::set<unsigned>& whenEffLit(int l) {
+IndexList& whenEffLit(int l) {
   return l >= 1 ? entry(whenAddAtom, atom_of(l)) : entry(whenDelAtom, atom_of(l));
 }
 

@@ -8,14 +8,17 @@
 
 #include "model/planner.h"
 
-extern std::vector<std::set<unsigned>> actionReqPosAtom;
-extern std::vector<std::set<unsigned>> actionReqNegAtom;
-extern std::vector<std::set<unsigned>> actionAddAtom;
-extern std::vector<std::set<unsigned>> actionDelAtom;
-extern std::vector<std::set<unsigned>> whenReqPosAtom;
-extern std::vector<std::set<unsigned>> whenReqNegAtom;
-extern std::vector<std::set<unsigned>> whenAddAtom;
-extern std::vector<std::set<unsigned>> whenDelAtom;
+// Numbers of the actions or rules that mention one atom, ascending, each once.
+using IndexList = std::vector<unsigned>;
+
+extern std::vector<IndexList> actionReqPosAtom;
+extern std::vector<IndexList> actionReqNegAtom;
+extern std::vector<IndexList> actionAddAtom;
+extern std::vector<IndexList> actionDelAtom;
+extern std::vector<IndexList> whenReqPosAtom;
+extern std::vector<IndexList> whenReqNegAtom;
+extern std::vector<IndexList> whenAddAtom;
+extern std::vector<IndexList> whenDelAtom;
 extern std::vector<std::set<int>> litModPosAtom;
 extern std::vector<std::set<int>> litModNegAtom;
 
@@ -53,8 +56,8 @@ void initAtomsDB(unsigned n);
 // The entry of literal l, growing the index when l lies beyond it. Growth may
 // move the entries: do not keep a returned reference across a call for a
 // literal of a larger atom.
-std::set<unsigned>& whenReqLit(int l);
-std::set<unsigned>& whenEffLit(int l);
+IndexList& whenReqLit(int l);
+IndexList& whenEffLit(int l);
 std::set<int>& litModEff(int l);
 void setWhenReqLit(unsigned w, int l);
 void setWhenEffLit(unsigned w, int l);

@@ -240,7 +240,7 @@ void print_actions() {
   out << "==================================\n";
   out << "===========\n";
   out << "Reverse for atoms\n";
-  auto print_actions_of = [&](const std::vector<std::set<unsigned>>& index, unsigned x) {
+  auto print_actions_of = [&](const std::vector<IndexList>& index, unsigned x) {
     if (x < index.size())
       for (unsigned a : index[x]) out << a << " ";
     out << "\n";

@@ -57,7 +57,7 @@ bool clash(const std::set<int>& a, const std::set<int>& b) {
 // stop before the propagation spends its time on it.
 void check_new_tag(int l, const std::set<int>& t) {
   if (t.size() <= 1 || only_check_new_width) return;
-  const std::set<unsigned>& req = whenReqLit(l);
+  const IndexList& req = whenReqLit(l);
   const unsigned w = !req.empty() ? *req.begin() : (whenEffLit(l).empty() ? 0 : *whenEffLit(l).begin());
   if (w != 0) long_tag_on_rule(actions[whenAt(w).father].name, t);
 }
@@ -188,7 +188,7 @@ void update_q(int l, const std::set<int>& tag, queue_tag_t& q, set_tag_t& waitin
 }
 
 void do_clause_a(queue_tag_t& q, set_tag_t& waiting, const l_tag_t& item) {
-  const std::set<unsigned> effects = whenReqLit(item.l);
+  const IndexList effects = whenReqLit(item.l);
   for (unsigned wi : effects) {
     const When& w = whenAt(wi);
     if (!w.used) continue;

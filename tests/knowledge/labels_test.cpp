@@ -51,7 +51,8 @@ class Labels : public ::testing::Test {
   Act& add_action(Lits eff = {}) {
     Act a;
     a.index = actions.size();
-    a.name = "A" + std::to_string(a.index);
+    a.name = "A";
+    a.name += std::to_string(a.index);
     a.eff = std::move(eff);
     actions.push_back(a);
     return actions.back();

@@ -19,14 +19,15 @@ class AtomIndex : public testing::Test {
  protected:
   void SetUp() override {
     std::vector<std::string> names = {"ERROR", "FALSE", "FOO"};
-    for (int i = 3; i <= 8; ++i) names.push_back("P" + std::to_string(i));
+    for (int i = 3; i <= 8; ++i) names.push_back(std::string("P").append(std::to_string(i)));
     start_instance(names);
   }
 
   Act& add_action(std::set<int> prec = {}, std::set<int> eff = {}) {
     Act a;
     a.index = actions.size();
-    a.name = "A" + std::to_string(a.index);
+    a.name = "A";
+    a.name += std::to_string(a.index);
     a.prec = std::move(prec);
     a.eff = std::move(eff);
     actions.push_back(a);
@@ -82,17 +83,17 @@ TEST_F(AtomIndex, RegistersUsedConditionalEffectsAndIndexesThem) {
   EXPECT_EQ(actions[1].conds[1].father, 42u);
   EXPECT_EQ(actions[1].conds[1].index, 17u);
 
-  EXPECT_EQ(actionReqPosAtom[3], std::set<unsigned>{1});
-  EXPECT_EQ(actionReqNegAtom[4], std::set<unsigned>{1});
-  EXPECT_EQ(actionAddAtom[5], std::set<unsigned>{1});
-  EXPECT_EQ(actionDelAtom[6], std::set<unsigned>{1});
+  EXPECT_EQ(actionReqPosAtom[3], IndexList{1});
+  EXPECT_EQ(actionReqNegAtom[4], IndexList{1});
+  EXPECT_EQ(actionAddAtom[5], IndexList{1});
+  EXPECT_EQ(actionDelAtom[6], IndexList{1});
   // Both actions test 7: one index entry, the union of their effects.
-  EXPECT_EQ(whenReqLit(7), (std::set<unsigned>{1, 2}));
+  EXPECT_EQ(whenReqLit(7), (IndexList{1, 2}));
   EXPECT_EQ(litModEff(7), (std::set<int>{-3, 4, 8}));
-  EXPECT_EQ(whenReqLit(-5), std::set<unsigned>{2});
+  EXPECT_EQ(whenReqLit(-5), IndexList{2});
   EXPECT_EQ(litModEff(-5), std::set<int>{4});
-  EXPECT_EQ(whenEffLit(8), std::set<unsigned>{1});
-  EXPECT_EQ(whenEffLit(-3), std::set<unsigned>{1});
+  EXPECT_EQ(whenEffLit(8), IndexList{1});
+  EXPECT_EQ(whenEffLit(-3), IndexList{1});
   // The disabled effect is in no index.
   EXPECT_TRUE(whenReqLit(3).empty());
   EXPECT_TRUE(whenEffLit(6).empty());
@@ -114,11 +115,11 @@ TEST_F(AtomIndex, AccessorsGrowOnDemandAndKeepEarlierEntries) {
   setWhenReqLit(5, 70);
   setWhenEffLit(6, -70);
   setLitModEff(-80, 3);
-  EXPECT_EQ(whenReqLit(70), std::set<unsigned>{5});
-  EXPECT_EQ(whenEffLit(-70), std::set<unsigned>{6});
+  EXPECT_EQ(whenReqLit(70), IndexList{5});
+  EXPECT_EQ(whenEffLit(-70), IndexList{6});
   EXPECT_EQ(litModEff(-80), std::set<int>{3});
-  EXPECT_EQ(whenReqLit(3), std::set<unsigned>{1});
-  EXPECT_EQ(whenEffLit(4), std::set<unsigned>{1});
+  EXPECT_EQ(whenReqLit(3), IndexList{1});
+  EXPECT_EQ(whenEffLit(4), IndexList{1});
 }
 
 TEST_F(AtomIndex, ActionIndexMustMatchItsPosition) {
