@@ -78,7 +78,10 @@ void make_merge_of_flag(int l, const std::set<int>& xs) {
   if (l < 0) merge.name += "n_";
   merge.name += atom_name(l);
   merge.name += "___";
-  for (int x : xs) merge.name += "_" + std::to_string(x);
+  for (int x : xs) {
+    merge.name += '_';
+    merge.name += std::to_string(x);
+  }
   if (verbose > 4)
     std::cout << "Haciendo merge de etiquetas de atomo " << name_l_old(l) << ". Action: " << merge.name << "\n";
 

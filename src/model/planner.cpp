@@ -118,8 +118,9 @@ bool Conds::join_equal_condition(const When& wo) {
   if (at == npos) return false;
   When& w = conds[at];
   w.eff.insert(wo.eff.begin(), wo.eff.end());
-  w.comment += ". ";
-  w.comment += wo.comment;
+  std::string joined = ". ";
+  joined += wo.comment.str();
+  w.comment += joined;
   return true;
 }
 

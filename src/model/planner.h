@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "logic/literal_set.h"
+#include "model/comment.h"
 
 class When {
  public:
@@ -17,7 +18,7 @@ class When {
   LiteralSet eff;
   size_t father = 0;
   size_t index = 0;
-  std::string comment;
+  Comment comment;
   bool used = true;
 
   void clear();

@@ -13,6 +13,7 @@
 #include <iostream>
 #include <map>
 #include <sstream>
+#include <string_view>
 
 #include "driver/timing.h"
 #include "model/instance_db.h"
@@ -145,21 +146,15 @@ std::string solution_lines(const std::string& out) {
 
 std::string enumerator_path() {
   const char* home = std::getenv("TRANSLATOR_HOME");
-  std::string dir;
-  if (home != nullptr && *home != '\0') {
-    dir = home;
-  } else {
-    char self[4096];
-    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n > 0) {
-      dir.assign(self, static_cast<size_t>(n));
-      const size_t slash = dir.rfind('/');
-      dir = slash == std::string::npos ? "." : dir.substr(0, slash);
-    } else {
-      dir = ".";
-    }
+  if (home != nullptr && *home != '\0') return std::string(home).append("/relsat");
+  char self[4096];
+  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n > 0) {
+    const std::string_view exe(self, static_cast<size_t>(n));
+    const size_t slash = exe.rfind('/');
+    if (slash != std::string_view::npos) return std::string(exe.substr(0, slash)).append("/relsat");
   }
-  return dir + "/relsat";
+  return "./relsat";
 }
 
 void calc_models(std::set<std::set<int>>& models, std::set<int>& lits) {

@@ -87,7 +87,7 @@ class Labels : public ::testing::Test {
     return nullptr;
   }
   static bool has_comment(const When* w, const std::string& c) {
-    return w && w->comment.find(c) != std::string::npos;
+    return w && w->comment.str().find(c) != std::string::npos;
   }
 };
 

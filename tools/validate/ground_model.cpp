@@ -130,7 +130,9 @@ void copy_actions(GroundModel& m) {
     if (a.ground >= grounded_schema.size()) continue;
     GroundAction g;
     const std::string form = schema_form(grounded_schema[a.ground]);
-    g.pddl = "(" + lower_case(form) + ")";
+    g.pddl.assign(1, '(');
+    g.pddl += lower_case(form);
+    g.pddl.push_back(')');
     g.prec.assign(a.prec.begin(), a.prec.end());
     g.eff.assign(a.eff.begin(), a.eff.end());
     for (const When& w : a.conds) {
