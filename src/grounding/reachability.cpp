@@ -80,6 +80,10 @@ void addModified(int a) {
 // again are recognised, and grounded_schema stays free of duplicates.
 // A slot keeps 32 bits of the hash, which place it as well: a probe reads
 // the operator only when they agree, and growing rehashes from the slots.
+// Sequences differing only in the low bits of their last entry share the
+// upper hash bits, so they sit side by side: the enumeration grounds such
+// runs one after another, and they touch a cache line or two instead of a
+// line each.
 struct grounded_slot_t {
   uint32_t hash;
   int position;  // in grounded_schema + 1; 0 = free
@@ -93,14 +97,19 @@ int sequenceLength(const int* params) {
   return n;
 }
 
+constexpr uint32_t RUN_BITS = 3;
+constexpr uint32_t RUN_MASK = (1u << RUN_BITS) - 1;
+
 uint32_t sequenceHash(const int* params, int n) {
   uint64_t h = 0x9E3779B97F4A7C15ull;
   for (int i = 0; i < n; ++i) {
-    h ^= static_cast<uint32_t>(params[i]);
+    uint32_t v = static_cast<uint32_t>(params[i]);
+    h ^= i + 1 < n ? v : v >> RUN_BITS;
     h *= 0xBF58476D1CE4E5B9ull;
     h ^= h >> 31;
   }
-  return static_cast<uint32_t>(h >> 32);
+  uint32_t low = n > 0 ? static_cast<uint32_t>(params[n - 1]) & RUN_MASK : 0;
+  return (static_cast<uint32_t>(h >> 32) & ~RUN_MASK) | low;
 }
 
 bool sameSequence(const grounded_schema_t& g, int schema, const int* params, int n) {
