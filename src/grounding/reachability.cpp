@@ -164,6 +164,9 @@ void rebuildGroundedIndex(size_t count) {
 
 // Appends the operator unless it is grounded already; true when appended.
 bool addGrounded(const int* params, int schema) {
+  // The index is dropped after each fixpoint, and the list may have been
+  // filled or emptied without it.
+  if (groundedIndexed != grounded_schema.size()) rebuildGroundedIndex(grounded_schema.size());
   reserveGroundedIndex(groundedIndexed + 1);
   int n = sequenceLength(params);
   uint32_t h = sequenceHash(params, n);
@@ -693,6 +696,9 @@ void computeReachableAtoms() {
   }
 
   numberReachableAtoms = static_cast<int>(reachable_atoms.size());
+  // Only grounding checks operators for duplicates.
+  std::vector<grounded_slot_t>().swap(groundedIndex);
+  groundedIndexed = 0;
 
   if (verbose > 9) {
     std::cout << "reachable-atoms: begin\n";
