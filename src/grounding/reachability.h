@@ -96,7 +96,8 @@ void initialize();
 void computeReachableAtoms();
 // Frees the grounding tables no stage after the instance database reads
 // (operators, reachability sets, indexes); the atom table stays, since
-// later stages still look atoms up. Call after initInstanceDB().
+// later stages still look atoms up. Call after initInstanceDB(); the
+// original name of a disjunct copy (original_action_name) is gone then.
 void releaseGroundingTables();
 void buildParameterList(int schema, const int* positions);
 void insertGroundedOperator(int* parameters, int schema);
