@@ -229,6 +229,7 @@ int kovrin_main(int argc, char** argv) {
     if (rv == 0) {
       initialize();
       initInstanceDB();
+      releaseGroundingTables();
       // The knowledge translation assumes no action adds and deletes one
       // atom at once; say where that may not hold.
       std::cout.flush();

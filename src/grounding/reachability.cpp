@@ -16,8 +16,7 @@
 #include "pddl/parse_tree.h"
 #include "pddl/queries.h"
 
-std::vector<grounded_schema_t> grounded_schema;
-std::set<std::pair<std::vector<int>, int>> grounded;
+grounded_list_t grounded_schema;
 std::set<int> reachable_atoms;
 std::set<int> modified_atoms;
 std::set<int> negative_precs;
@@ -78,9 +77,13 @@ void addModified(int a) {
 }
 
 // Index of grounded_schema by parameter sequence, so that instances found
-// again in later passes are recognised without searching `grounded`.
-// A slot keeps the hash beside the position, so that a probe reads the
-// operator only when the hashes agree.
+// again are recognised, and grounded_schema stays free of duplicates.
+// A slot keeps 32 bits of the hash, which place it as well: a probe reads
+// the operator only when they agree, and growing rehashes from the slots.
+// Sequences differing only in the low bits of their last entry share the
+// upper hash bits, so they sit side by side: the enumeration grounds such
+// runs one after another, and they touch a cache line or two instead of a
+// line each.
 struct grounded_slot_t {
   uint32_t hash;
   int position;  // in grounded_schema + 1; 0 = free
@@ -94,14 +97,19 @@ int sequenceLength(const int* params) {
   return n;
 }
 
-size_t sequenceHash(const int* params, int n) {
+constexpr uint32_t RUN_BITS = 3;
+constexpr uint32_t RUN_MASK = (1u << RUN_BITS) - 1;
+
+uint32_t sequenceHash(const int* params, int n) {
   uint64_t h = 0x9E3779B97F4A7C15ull;
   for (int i = 0; i < n; ++i) {
-    h ^= static_cast<uint32_t>(params[i]);
+    uint32_t v = static_cast<uint32_t>(params[i]);
+    h ^= i + 1 < n ? v : v >> RUN_BITS;
     h *= 0xBF58476D1CE4E5B9ull;
     h ^= h >> 31;
   }
-  return static_cast<size_t>(h);
+  uint32_t low = n > 0 ? static_cast<uint32_t>(params[n - 1]) & RUN_MASK : 0;
+  return (static_cast<uint32_t>(h >> 32) & ~RUN_MASK) | low;
 }
 
 bool sameSequence(const grounded_schema_t& g, int schema, const int* params, int n) {
@@ -111,44 +119,67 @@ bool sameSequence(const grounded_schema_t& g, int schema, const int* params, int
   return n == PARAM_SLOTS || g.parameters_[n] == -1;
 }
 
-// Slot of the sequence: either holding it or the free slot where it goes.
-size_t groundedSlot(const int* params, int schema, uint32_t* hashOut = nullptr) {
-  int n = sequenceLength(params);
+// Slot of the sequence (hash `h`): either holding it or the free slot where
+// it goes. The index is never full.
+size_t groundedSlot(const int* params, int n, int schema, uint32_t h) {
   size_t mask = groundedIndex.size() - 1;
-  size_t h = sequenceHash(params, n);
-  uint32_t tag = static_cast<uint32_t>(h >> 32);
-  if (hashOut) *hashOut = tag;
   for (size_t i = h & mask;; i = (i + 1) & mask) {
     const grounded_slot_t& slot = groundedIndex[i];
     if (slot.position == 0) return i;
-    if (slot.hash == tag && sameSequence(grounded_schema[slot.position - 1], schema, params, n)) return i;
+    if (slot.hash == h && sameSequence(grounded_schema[static_cast<size_t>(slot.position) - 1], schema, params, n))
+      return i;
   }
 }
 
-void insertIndex(size_t position) {
-  const grounded_schema_t& g = grounded_schema[position];
-  uint32_t tag = 0;
-  size_t slot = groundedSlot(g.parameters_, g.schema_, &tag);
-  if (groundedIndex[slot].position == 0) ++groundedIndexed;
-  groundedIndex[slot] = {tag, static_cast<int>(position) + 1};
+// Room for `count` sequences at half load at most, keeping those indexed.
+void reserveGroundedIndex(size_t count) {
+  if (2 * (count + 1) <= groundedIndex.size()) return;
+  size_t size = 1024;
+  while (2 * (count + 1) > size) size *= 2;
+  std::vector<grounded_slot_t> old(size, grounded_slot_t{0, 0});
+  old.swap(groundedIndex);
+  size_t mask = size - 1;
+  for (const grounded_slot_t& slot : old) {
+    if (slot.position == 0) continue;
+    size_t i = slot.hash & mask;
+    while (groundedIndex[i].position != 0) i = (i + 1) & mask;
+    groundedIndex[i] = slot;
+  }
 }
 
 // Indexes the first `count` grounded operators anew.
 void rebuildGroundedIndex(size_t count) {
-  size_t size = 1024;
-  while (2 * (count + 1) > size) size *= 2;
-  groundedIndex.assign(size, grounded_slot_t{0, 0});
+  groundedIndex.clear();
   groundedIndexed = 0;
-  for (size_t p = 0; p < count; ++p) insertIndex(p);
+  reserveGroundedIndex(count);
+  for (size_t p = 0; p < count; ++p) {
+    const grounded_schema_t& g = grounded_schema[p];
+    int n = sequenceLength(g.parameters_);
+    uint32_t h = sequenceHash(g.parameters_, n);
+    size_t slot = groundedSlot(g.parameters_, n, g.schema_, h);
+    if (groundedIndex[slot].position == 0) ++groundedIndexed;
+    groundedIndex[slot] = {h, static_cast<int>(p) + 1};
+  }
 }
 
-void indexGrounded(size_t position) {
-  if (2 * (groundedIndexed + 1) > groundedIndex.size()) rebuildGroundedIndex(position);
-  insertIndex(position);
-}
-
-bool isGrounded(const int* params, int schema) {
-  return !groundedIndex.empty() && groundedIndex[groundedSlot(params, schema)].position != 0;
+// Appends the operator unless it is grounded already; true when appended.
+bool addGrounded(const int* params, int schema) {
+  // The index is dropped after each fixpoint, and the list may have been
+  // filled or emptied without it.
+  if (groundedIndexed != grounded_schema.size()) rebuildGroundedIndex(grounded_schema.size());
+  reserveGroundedIndex(groundedIndexed + 1);
+  int n = sequenceLength(params);
+  uint32_t h = sequenceHash(params, n);
+  grounded_slot_t& slot = groundedIndex[groundedSlot(params, n, schema, h)];
+  if (slot.position != 0) return false;
+  grounded_schema_t g;
+  g.active_ = false;
+  g.schema_ = schema;
+  std::copy(params, params + PARAM_SLOTS, g.parameters_);
+  grounded_schema.push_back(g);
+  slot = {h, static_cast<int>(grounded_schema.size())};
+  ++groundedIndexed;
+  return true;
 }
 
 // Rebuilds the mirrors from the tables, which may have been filled before.
@@ -548,12 +579,11 @@ void startIncremental() {
 // The tables a fixpoint starts from, for grounding again.
 struct grounding_start_t {
   std::set<int> reachable, modified, negative, negPruned;
-  std::vector<grounded_schema_t> operators;
-  std::set<std::pair<std::vector<int>, int>> grounded;
+  grounded_list_t operators;
 };
 
 grounding_start_t saveStart() {
-  return {reachable_atoms, modified_atoms, negative_precs, neg_pruned_atoms, grounded_schema, grounded};
+  return {reachable_atoms, modified_atoms, negative_precs, neg_pruned_atoms, grounded_schema};
 }
 
 void restoreStart(const grounding_start_t& start) {
@@ -562,7 +592,6 @@ void restoreStart(const grounding_start_t& start) {
   negative_precs = start.negative;
   neg_pruned_atoms = start.negPruned;
   grounded_schema = start.operators;
-  grounded = start.grounded;
   syncMirrors();
 }
 
@@ -667,6 +696,9 @@ void computeReachableAtoms() {
   }
 
   numberReachableAtoms = static_cast<int>(reachable_atoms.size());
+  // Only grounding checks operators for duplicates.
+  std::vector<grounded_slot_t>().swap(groundedIndex);
+  groundedIndexed = 0;
 
   if (verbose > 9) {
     std::cout << "reachable-atoms: begin\n";
@@ -677,6 +709,19 @@ void computeReachableAtoms() {
     std::cout << "reachable-atoms: end\n";
   }
   registerExit();
+}
+
+void releaseGroundingTables() {
+  grounded_schema.clear();
+  std::vector<grounded_slot_t>().swap(groundedIndex);
+  groundedIndexed = 0;
+  for (std::set<int>* s : {&reachable_atoms, &modified_atoms, &negative_precs, &static_positive_atoms, &neg_pruned_atoms})
+    s->clear();
+  for (std::vector<char>* m : {&reachableMask, &modifiedMask, &keptNegatedMask, &incremental, &addablePredicates})
+    std::vector<char>().swap(*m);
+  std::vector<schema_scan_t>().swap(schemaScans);
+  std::vector<int>().swap(dueNow);
+  std::vector<int>().swap(dueNext);
 }
 
 void buildParameterList(int schema, const int* positions) {
@@ -738,18 +783,9 @@ bool groundBinding(int* params, int schema) {
   if (!allReachable(pos)) return false;
   negative_precs.insert(neg.begin(), neg.end());
 
-  if (!isGrounded(params, schema)) {
-    grounded_schema_t g;
-    g.active_ = false;
-    g.schema_ = schema;
-    std::copy(params, params + PARAM_SLOTS, g.parameters_);
-    grounded_schema.push_back(g);
-    indexGrounded(grounded_schema.size() - 1);
-    grounded.insert({std::vector<int>(params, params + sequenceLength(params)), schema});
-    if (verbose > 24) {
-      std::cout << "Grounded: ";
-      printOperatorGrounded(params, schema);
-    }
+  if (addGrounded(params, schema) && verbose > 24) {
+    std::cout << "Grounded: ";
+    printOperatorGrounded(params, schema);
   }
 
   for (int c : effects) {

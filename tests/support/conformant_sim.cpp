@@ -49,7 +49,6 @@ void empty_tables() {
   resetFrontEnd();
   resetAtomIndexes();
   grounded_schema.clear();
-  grounded.clear();
   reachable_atoms.clear();
   modified_atoms.clear();
   negative_precs.clear();
