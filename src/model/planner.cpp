@@ -110,9 +110,7 @@ void When::dumpPDDL(std::ostream& outd, std::string (*name_l)(int), const std::s
   outd.write(text.data(), static_cast<std::streamsize>(text.size()));
 }
 
-void When::dumpPDDL(std::string& out, LitAppender lit, std::string_view ind) const {
-  when_pddl(*this, out, lit, ind);
-}
+void When::dumpPDDL(std::string& out, LitAppender lit, std::string_view ind) const { when_pddl(*this, out, lit, ind); }
 
 // ---------------------------------------------------------------- Conds
 
