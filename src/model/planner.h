@@ -5,12 +5,16 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "logic/literal_set.h"
 #include "model/comment.h"
+
+// Appends the text of one translated literal to a buffer.
+using LitAppender = void (*)(std::string& out, int lit);
 
 class When {
  public:
@@ -26,6 +30,8 @@ class When {
   void dump() const;
   // Writes the effect as PDDL; `name_l` prints one translated literal.
   void dumpPDDL(std::ostream& outd, std::string (*name_l)(int), const std::string& ind);
+  // The same text, appended to `out`.
+  void dumpPDDL(std::string& out, LitAppender lit, std::string_view ind) const;
 };
 std::ostream& operator<<(std::ostream& out, const When& w);
 
@@ -92,6 +98,9 @@ class Act {
   void dump(std::ostream& out) const;
   void dumpPDDL(std::ostream& outd, std::string (*name_l)(int), unsigned ind, bool use_contingent_obs_nondeter,
                 bool use_contingent_obs_determ, bool use_costs);
+  // The same text, appended to `out` (costs are never written).
+  void dumpPDDL(std::string& out, LitAppender lit, unsigned ind, bool use_contingent_obs_nondeter,
+                bool use_contingent_obs_determ) const;
 };
 std::ostream& operator<<(std::ostream& out, const Act& a);
 

@@ -1,12 +1,15 @@
 #include "output/pddl_writer.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <charconv>
 #include <cstring>
-#include <fstream>
 #include <iostream>
-#include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "driver/options.h"
 #include "driver/timing.h"
@@ -23,31 +26,69 @@
 
 namespace {
 
-// An output file with a large buffer of its own; the translated problems can
-// run to hundreds of megabytes.
+template <size_t N>
+inline void put(std::string& o, const char (&text)[N]) {
+  o.append(text, N - 1);
+}
+
+inline void put_number(std::string& o, long long v) {
+  char digits[24];
+  const auto r = std::to_chars(digits, digits + sizeof digits, v);
+  o.append(digits, r.ptr);
+}
+
+// An output file written from a buffer of its own in large pieces; the
+// translated problems can run to hundreds of megabytes. A failed write is
+// reported when the file is closed, after the rest of the output.
 class OutFile {
  public:
-  explicit OutFile(std::string name) : name_(std::move(name)), buffer_(new char[kBufferSize]) {
-    out_.rdbuf()->pubsetbuf(buffer_.get(), kBufferSize);
+  explicit OutFile(std::string name) : name_(std::move(name)) {
     errno = 0;
-    out_.open(name_, std::ios::out | std::ios::trunc | std::ios::binary);
-    if (!out_) fail("cannot create");
+    fd_ = ::open(name_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    if (fd_ < 0) fail("cannot create", errno);
+    text_.reserve(kChunk + kChunk / 8);
   }
-  std::ostream& stream() { return out_; }
+  OutFile(const OutFile&) = delete;
+  OutFile& operator=(const OutFile&) = delete;
+
+  std::string& text() { return text_; }
+  // Writes the buffer out once it holds a large piece.
+  void spill() {
+    if (text_.size() >= kChunk) write_out();
+  }
   void close() {
+    write_out();
     errno = 0;
-    out_.flush();
-    const bool ok = static_cast<bool>(out_);
-    out_.close();
-    if (!ok || out_.fail()) fail("cannot write");
+    if (::close(fd_) != 0 && !failed_) {
+      failed_ = true;
+      error_ = errno;
+    }
+    fd_ = -1;
+    if (failed_) fail("cannot write", error_);
   }
 
  private:
-  static constexpr std::streamsize kBufferSize = 1 << 20;
+  static constexpr size_t kChunk = 1 << 20;
+
+  void write_out() {
+    const char* p = text_.data();
+    size_t left = text_.size();
+    while (left > 0 && !failed_) {
+      errno = 0;
+      const ssize_t n = ::write(fd_, p, left);
+      if (n > 0) {
+        p += n;
+        left -= static_cast<size_t>(n);
+      } else if (!(n < 0 && errno == EINTR)) {
+        failed_ = true;
+        error_ = n < 0 ? errno : 0;
+      }
+    }
+    text_.clear();
+  }
 
   // The text meant for the file would be lost: the run cannot succeed.
-  [[noreturn]] void fail(const char* what) {
-    const int e = errno;
+  [[noreturn]] void fail(const char* what, int e) {
     std::cerr << "ERROR: " << what << " file " << name_ << ": "
               << (e != 0 ? std::strerror(e) : "input/output error") << std::endl;
     while (registerExit()) {
@@ -56,9 +97,50 @@ class OutFile {
   }
 
   std::string name_;
-  std::unique_ptr<char[]> buffer_;
-  std::ofstream out_;
+  int fd_ = -1;
+  bool failed_ = false;
+  int error_ = 0;
+  std::string text_;
 };
+
+// The text of every positive translated literal, back to back, made once by
+// name_l: the files name millions of literals from a few thousand atoms.
+std::string literal_text;
+std::vector<size_t> literal_start;  // atom v spans [start[v], start[v + 1])
+
+void make_literal_texts() {
+  literal_text.clear();
+  literal_start.assign(1, 0);
+  literal_start.reserve(atoms_p.size() + 1);
+  if (!atoms_p.empty()) literal_start.push_back(0);  // no atom 0
+  for (size_t x = 1; x < atoms_p.size(); ++x) {
+    literal_text += name_l(static_cast<int>(x));
+    literal_start.push_back(literal_text.size());
+  }
+}
+
+void drop_literal_texts() {
+  std::string().swap(literal_text);
+  std::vector<size_t>().swap(literal_start);
+}
+
+// Appends name_l(l): "(not " around the positive text for a negative literal;
+// an atom without a name writes nothing either way.
+void put_literal(std::string& o, int l) {
+  const size_t v = l < 0 ? static_cast<size_t>(-static_cast<long long>(l)) : static_cast<size_t>(l);
+  if (l == 0 || v + 1 >= literal_start.size()) {
+    o += name_l(l);  // stops the run as name_l does
+    return;
+  }
+  const size_t b = literal_start[v], n = literal_start[v + 1] - b;
+  if (l > 0) {
+    o.append(literal_text, b, n);
+  } else if (n != 0) {
+    put(o, "(not ");
+    o.append(literal_text, b, n);
+    o.push_back(')');
+  }
+}
 
 void print_short_name_table() {
   std::cout << "Table of short names\n";
@@ -87,30 +169,41 @@ std::set<int> certain_initial_literals() {
   return init;
 }
 
-void write_domain(std::ostream& outd, size_t& n_lit_effects) {
-  outd << "(define (domain " << _low_domainName << ")\n";
-  outd << "  ";
+void write_domain(OutFile& file, size_t& n_lit_effects) {
+  std::string& o = file.text();
+  put(o, "(define (domain ");
+  o += _low_domainName;
+  put(o, ")\n  ");
   if (!t0c::tag2val.empty()) {
-    outd << ";;;; Meaning of tag_*\n";
+    put(o, ";;;; Meaning of tag_*\n");
     for (const auto& [tag, num] : t0c::tag2val) {
-      outd << "  ; tag_" << num << " = ";
+      put(o, "  ; tag_");
+      put_number(o, num);
+      put(o, " = ");
       for (int l : tag) {
         const size_t a = static_cast<size_t>(l < 0 ? -l : l);
         KOVRIN_CHECK(a < atoms.size());
-        outd << "  " << (l < 0 ? "-" : "") << atoms[a];
+        put(o, "  ");
+        if (l < 0) o.push_back('-');
+        o += atoms[a];
       }
-      outd << "\n";
+      o.push_back('\n');
+      file.spill();
     }
-    outd << "\n";
+    o.push_back('\n');
   }
-  outd << "  (:predicates\n";
-  outd << "    (" << dummy_pred << ")\n";
+  put(o, "  (:predicates\n    (");
+  o += dummy_pred;
+  put(o, ")\n");
   for (size_t x = 1; x < atoms_p.size(); ++x) {
     const int lit = static_cast<int>(x);
     if (atoms_p_todel.count(lit)) continue;
-    outd << "    " << name_l(lit) << "\n";
+    put(o, "    ");
+    put_literal(o, lit);
+    o.push_back('\n');
+    file.spill();
   }
-  outd << "  )\n";
+  put(o, "  )\n");
 
   n_lit_effects = 0;
   for (size_t i = 1; i < actions_p.size(); ++i) {
@@ -123,70 +216,91 @@ void write_domain(std::ostream& outd, size_t& n_lit_effects) {
   std::cout << "printing " << (actions_p.empty() ? 0 : actions_p.size() - 1) << " actions\n";
   for (size_t i = 1; i < actions_p.size(); ++i) {
     KOVRIN_CHECK(actions_p[i].index == i);
-    actions_p[i].dumpPDDL(outd, name_l, 2, false, false, false);
+    actions_p[i].dumpPDDL(o, put_literal, 2, false, false);
+    file.spill();
   }
 
   if (use_contingent && (use_contingent_obs_nondeter || use_contingent_obs_determ)) {
     std::cout << "printing " << (observations_p.empty() ? 0 : observations_p.size() - 1) << " observations\n";
-    for (size_t i = 1; i < observations_p.size(); ++i)
-      observations_p[i].dumpPDDL(outd, name_l, 2, use_contingent_obs_nondeter, use_contingent_obs_determ, false);
+    for (size_t i = 1; i < observations_p.size(); ++i) {
+      observations_p[i].dumpPDDL(o, put_literal, 2, use_contingent_obs_nondeter, use_contingent_obs_determ);
+      file.spill();
+    }
   }
-  outd << ") ; ==================== END domain PDDL\n";
+  put(o, ") ; ==================== END domain PDDL\n");
 }
 
-void write_problem(std::ostream& outp) {
-  outp << "(define (problem " << _low_problemName << ")\n";
-  outp << "  (:domain " << _low_domainName << ")\n";
-  outp << "  (:init \n";
-  outp << "    (" << dummy_pred << ")\n";
+void write_problem(OutFile& file) {
+  std::string& o = file.text();
+  put(o, "(define (problem ");
+  o += _low_problemName;
+  put(o, ")\n  (:domain ");
+  o += _low_domainName;
+  put(o, ")\n  (:init \n    (");
+  o += dummy_pred;
+  put(o, ")\n");
 
   const std::set<int> init = certain_initial_literals();
 
   // A run that never made the contradiction atom has nothing to list here.
   if (use_contingent && use_contingent_fail_check && t0_fail_pred_n >= 0 &&
-      static_cast<size_t>(t0_fail_pred_n) < atoms_p.size())
-    outp << "    (" << atoms_p[t0_fail_pred_n] << ") \n";
+      static_cast<size_t>(t0_fail_pred_n) < atoms_p.size()) {
+    put(o, "    (");
+    o += atoms_p[t0_fail_pred_n];
+    put(o, ") \n");
+  }
 
   // Closed world on knowledge: an atom that is not unknown is known false
   // unless it is known true.
   for (unsigned a = 1; a <= natoms; ++a) {
     const int x = static_cast<int>(a);
+    int known;
     if (init.count(x))
-      outp << "    " << name_l(k(x)) << " \n";
+      known = k(x);
     else if (init.count(-x) || !unknown.count(x))
-      outp << "    " << name_l(k(-x)) << " \n";
+      known = k(-x);
+    else
+      continue;
+    put(o, "    ");
+    put_literal(o, known);
+    put(o, " \n");
+    file.spill();
   }
 
+  auto put_flag = [&](int f) {
+    put(o, "    ");
+    put_literal(o, f);
+    o.push_back('\n');
+    file.spill();
+  };
   if (!lxi::flags.empty()) {
-    outp << "    ;Flags X,L\n";
+    put(o, "    ;Flags X,L\n");
     for (const auto& entry : lxi::flags) {
       KOVRIN_CHECK(entry.second > 0);
-      outp << "    " << name_l(entry.second) << "\n";
+      put_flag(entry.second);
     }
   }
   if (!merge_act::flags.empty()) {
-    outp << "    ;Flags X\n";
+    put(o, "    ;Flags X\n");
     for (int f : merge_act::flags) {
       KOVRIN_CHECK(f > 0);
       // The tag path's cleaning may have removed a flag no goal needs; an
       // undeclared atom must not appear in the initial state.
       if (atoms_p_todel.count(f)) continue;
-      outp << "    " << name_l(f) << "\n";
+      put_flag(f);
     }
   }
   if (use_t0c) {
-    outp << "    ;Init Xi//Xi for t0c\n";
-    for (int x : t0c::init_atoms) outp << "    " << name_l(x) << "\n";
+    put(o, "    ;Init Xi//Xi for t0c\n");
+    for (int x : t0c::init_atoms) put_flag(x);
   }
-  outp << "    )\n";
-
-  outp << "  (:goal \n";
-  outp << "    (and \n";
-  for (int g : goal_literals) outp << name_l(k(g)) << "\n";
-  outp << ")\n";
-  outp << "\n";
-  outp << "    )\n";
-  outp << "  )\n";
+  put(o, "    )\n  (:goal \n    (and \n");
+  for (int g : goal_literals) {
+    put_literal(o, k(g));
+    o.push_back('\n');
+    file.spill();
+  }
+  put(o, ")\n\n    )\n  )\n");
 }
 
 void print_stats(size_t n_lit_effects) {
@@ -221,9 +335,11 @@ void printNewPDDL() {
   OutFile domain(pddl_name + "-d.pddl");
   OutFile problem(pddl_name + "-p.pddl");
 
+  make_literal_texts();
   size_t n_lit_effects = 0;
-  write_domain(domain.stream(), n_lit_effects);
-  write_problem(problem.stream());
+  write_domain(domain, n_lit_effects);
+  write_problem(problem);
+  drop_literal_texts();
   print_stats(n_lit_effects);
 
   registerExit();

@@ -1,9 +1,12 @@
 #include "output/unique_names.h"
 
 #include <cctype>
+#include <cstdint>
+#include <cstring>
 #include <deque>
 #include <string_view>
 #include <unordered_set>
+#include <vector>
 
 #include "knowledge/knowledge_atoms.h"
 #include "model/atom_index.h"
@@ -36,16 +39,104 @@ struct CaselessEqual {
 };
 using NameSet = std::unordered_set<std::string_view, CaselessHash, CaselessEqual>;
 
+// ASCII folding of eight bytes at once: 0x20 is added to every byte from 'A'
+// to 'Z'; bytes with the top bit set stay as they are.
+inline uint64_t fold8(uint64_t x) {
+  constexpr uint64_t ones = 0x0101010101010101ull, high = 0x8080808080808080ull;
+  const uint64_t low7 = x & ~high;
+  const uint64_t at_least_a = low7 + (0x80 - 'A') * ones;
+  const uint64_t above_z = low7 + (0x80 - 'Z' - 1) * ones;
+  const uint64_t upper = at_least_a & ~above_z & ~x & high;
+  return x | (upper >> 2);
+}
+
+inline uint64_t mix(uint64_t h) {
+  h ^= h >> 33;
+  h *= 0xff51afd7ed558ccdull;
+  h ^= h >> 33;
+  h *= 0xc4ceb9fe1a85ec53ull;
+  return h ^ (h >> 33);
+}
+
+// Equal up to ASCII case gives equal hashes, a word at a time.
+uint64_t caseless_hash(std::string_view s) {
+  uint64_t h = s.size() * 0x9e3779b97f4a7c15ull;
+  size_t i = 0;
+  for (; i + 8 <= s.size(); i += 8) {
+    uint64_t w;
+    std::memcpy(&w, s.data() + i, 8);
+    h = (h ^ fold8(w)) * 0x100000001b3ull;
+    h ^= h >> 29;
+  }
+  if (i < s.size()) {
+    uint64_t w = 0;
+    std::memcpy(&w, s.data() + i, s.size() - i);
+    h = (h ^ fold8(w)) * 0x100000001b3ull;
+  }
+  return mix(h);
+}
+
+// True when two of `names` are equal up to case or one equals a reserved
+// name. Most lists have no such pair, and this is all the work they need:
+// an open-addressing table of hashes, filled with the slots fetched ahead, as
+// a large table misses the cache on nearly every probe.
+bool has_caseless_collision(const std::vector<std::string*>& names, const std::vector<std::string>& reserved) {
+  std::vector<std::string_view> texts;
+  std::vector<uint64_t> hashes;
+  texts.reserve(reserved.size() + names.size());
+  hashes.reserve(reserved.size() + names.size());
+  // One pass over the names: they sit far apart, in the actions.
+  auto add = [&](std::string_view t) {
+    texts.push_back(t);
+    hashes.push_back(caseless_hash(t));
+  };
+  for (const std::string& r : reserved) add(r);
+  const size_t n_reserved = texts.size();
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (i + 8 < names.size()) __builtin_prefetch(names[i + 8]);
+    if (!names[i]->empty()) add(*names[i]);
+  }
+
+  struct Slot {
+    uint32_t hash_high;  // the top half of the hash, to skip most comparisons
+    uint32_t item;       // 1 + position in `texts`; 0 marks an empty slot
+  };
+  size_t capacity = 16;
+  while (capacity < 2 * texts.size()) capacity *= 2;
+  std::vector<Slot> slots(capacity, Slot{0, 0});
+  const size_t mask = capacity - 1;
+  const CaselessEqual equal;
+  constexpr size_t kAhead = 16;
+  for (size_t i = 0; i < texts.size(); ++i) {
+    if (i + kAhead < texts.size()) __builtin_prefetch(&slots[hashes[i + kAhead] & mask], 1);
+    const uint64_t h = hashes[i];
+    const uint32_t high = static_cast<uint32_t>(h >> 32);
+    for (size_t j = h & mask;; j = (j + 1) & mask) {
+      Slot& s = slots[j];
+      if (s.item == 0) {
+        s = Slot{high, static_cast<uint32_t>(i + 1)};
+        break;
+      }
+      // A reserved name may repeat among the reserved ones.
+      if (s.hash_high == high && equal(texts[s.item - 1], texts[i])) {
+        if (i >= n_reserved) return true;
+        break;
+      }
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 void make_names_unique(const std::vector<std::string*>& names, const std::vector<std::string>& reserved) {
+  if (!has_caseless_collision(names, reserved)) return;
+
   // Every name as it stands, to check new names against.
   NameSet taken(reserved.begin(), reserved.end());
   taken.reserve(names.size() + reserved.size());
-  bool collision = false;
   for (const std::string* n : names)
-    if (!n->empty() && !taken.insert(*n).second) collision = true;
-  if (!collision) return;
+    if (!n->empty()) taken.insert(*n);
 
   NameSet claimed(reserved.begin(), reserved.end());
   std::deque<std::string> fresh;  // stable texts for the views in `taken`

@@ -27,6 +27,37 @@ TEST(UniqueNames, LaterDuplicatesGetTheFirstFreeSuffix) {
   EXPECT_EQ(distinct, (std::vector<std::string>{"a", "b_c", "a_b"}));
 }
 
+TEST(UniqueNames, CaseFoldingCoversLettersOnly) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> names, reserved, expected;
+  };
+  const Case cases[] = {
+      {"case differs past the first eight letters",
+       {"abcdefghiJKL", "ABCDEFGHIjkl"},
+       {},
+       {"abcdefghiJKL", "ABCDEFGHIjkl_2"}},
+      {"last letters of the range", {"a_Z", "A_z", "a_a"}, {}, {"a_Z", "A_z_2", "a_a"}},
+      {"signs beside the letters", {"a@", "a`", "a[", "a{"}, {}, {"a@", "a`", "a[", "a{"}},
+      {"bytes above ASCII", {"x\xC0", "x\xE0"}, {}, {"x\xC0", "x\xE0"}},
+      {"same letters, other lengths",
+       {"abcdefgh", std::string("abcdefgh\0", 9), "ABCDEFGH"},
+       {},
+       {"abcdefgh", std::string("abcdefgh\0", 9), "ABCDEFGH_2"}},
+      {"equal reserved names", {"x"}, {"d", "D"}, {"x"}},
+      {"a name equal to a reserved one", {"d"}, {"d", "D"}, {"d_2"}},
+      {"empty names stay", {"", ""}, {}, {"", ""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> names = c.names;
+    std::vector<std::string*> refs;
+    for (std::string& n : names) refs.push_back(&n);
+    make_names_unique(refs, c.reserved);
+    EXPECT_EQ(names, c.expected);
+  }
+}
+
 // The DONE and SEEN atoms an action's text mentions.
 std::set<std::string> atoms_of_action(const std::string& d, const std::string& name) {
   const size_t start = d.find("(:action " + name + "\n");

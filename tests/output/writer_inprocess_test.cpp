@@ -345,6 +345,61 @@ TEST_F(WriterInProcess, ShortNamesAndTheirTable) {
       << problem();
 }
 
+TEST_F(WriterInProcess, AtomWithoutNameWritesNothingInEitherSign) {
+  atoms_p.push_back("");  // 9
+  Act& a = add_action("A");
+  a.prec = {-9};
+  a.eff = {-9, 9};
+  write();
+  EXPECT_EQ(domain(),
+            "(define (domain DOM)\n"
+            "    (:predicates\n"
+            "    (FOO)\n"
+            "    (kn_FALSE)\n"
+            "    (k_FALSE)\n"
+            "    (kn_FOO)\n"
+            "    (k_FOO)\n"
+            "    (kn_P)\n"
+            "    (k_P)\n"
+            "    (kn_ACTIVE)\n"
+            "    (k_ACTIVE)\n"
+            "    \n"
+            "  )\n"
+            "  (:action A\n"
+            "    :precondition \n"
+            "      \n"
+            "    :effect  (and \n"
+            "      \n"
+            "      \n"
+            "    )\n"
+            "  )\n"
+            ") ; ==================== END domain PDDL\n");
+}
+
+TEST_F(WriterInProcess, LiteralOfNoAtomStops) {
+  Act& a = add_action("A");
+  a.eff = {-40};
+  EXPECT_EXIT(write(), ::testing::ExitedWithCode(3), "internal error");
+}
+
+TEST_F(WriterInProcess, LongDomainIsWholeAndInOrder) {
+  // Some megabytes: the file is written in several pieces.
+  constexpr int kActions = 40000;
+  std::string expected = std::string("(define (domain DOM)\n    (:predicates\n") + kPredicates;
+  for (int i = 1; i <= kActions; ++i) {
+    const std::string name = std::string(1, 'A').append(std::to_string(i));
+    Act& a = add_action(name);
+    a.prec = {6};
+    a.eff = {i % 2 ? 3 : -3};
+    expected += "  (:action " + name + "\n    :precondition \n      (k_P)\n    :effect \n      " +
+                (i % 2 ? "(kn_FOO)" : "(not (kn_FOO))") + "\n  )\n";
+  }
+  expected += ") ; ==================== END domain PDDL\n";
+  ASSERT_GT(expected.size(), 3u << 20);
+  write();
+  EXPECT_TRUE(domain() == expected) << "domain of " << domain().size() << " bytes, expected " << expected.size();
+}
+
 TEST_F(WriterInProcess, TableNeedsShortNames) {
   use_short_names = false;
   use_table_short = true;
@@ -376,6 +431,15 @@ TEST_F(WriterInProcess, WriteErrorIsReported) {
   fs::create_symlink("/dev/full", dir_ / "full-p.pddl");
   pddl_name = (dir_ / "full").string();
   EXPECT_EXIT(write(), ::testing::ExitedWithCode(1), "full-p.pddl.*No space left on device");
+}
+
+TEST_F(WriterInProcess, WriteErrorInALongFileIsReportedAtTheEnd) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  for (int i = 1; i <= 40000; ++i) add_action(std::string(1, 'A').append(std::to_string(i))).eff = {3};
+  fs::create_symlink("/dev/full", dir_ / "full-d.pddl");
+  pddl_name = (dir_ / "full").string();
+  // The first pieces already fail; the error comes once the domain is closed.
+  EXPECT_EXIT(write(), ::testing::ExitedWithCode(1), "full-d.pddl.*No space left on device");
 }
 
 }  // namespace
