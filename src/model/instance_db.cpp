@@ -318,6 +318,13 @@ void build_initial_situation() {
     std::cout << "\n";
   }
   i = 0;
+  // Millions of "Or" lines for a large one-of group: they are gathered and
+  // written in large pieces.
+  std::string lines;
+  auto write_lines = [&lines] {
+    std::cout.write(lines.data(), static_cast<std::streamsize>(lines.size()));
+    lines.clear();
+  };
   // The clauses are renumbered in place and the list becomes `disj`.
   for (size_t c = 0; c < reduced.size(); ++c) {
     int* const first = reduced.literals_begin(c);
@@ -327,18 +334,19 @@ void build_initial_situation() {
       for (int* l = first; l != last; ++l) *l = trans_lit(*l, r2a, true);
       std::cout << (last - first) << "\n";
     } else {
-      // Millions of these lines for a large one-of group: one write each.
       for (int* l = first; l != last; ++l) *l = trans_lit(*l, r2a, false);
       char line[64] = "Or (";
       char* at = std::to_chars(line + 4, line + 28, i).ptr;  // 20 digits at most
       std::memcpy(at, "): ", 3);
       at = std::to_chars(at + 3, at + 27, last - first).ptr;
       *at++ = '\n';
-      std::cout.write(line, at - line);
+      lines.append(line, static_cast<size_t>(at - line));
+      if (lines.size() >= (1u << 16)) write_lines();
     }
     std::sort(first, last);
     ++i;
   }
+  write_lines();
   if (disj.empty())
     disj.swap(reduced);
   else
