@@ -17,8 +17,8 @@ std::vector<IndexList> whenReqPosAtom;
 std::vector<IndexList> whenReqNegAtom;
 std::vector<IndexList> whenAddAtom;
 std::vector<IndexList> whenDelAtom;
-std::vector<std::set<int>> litModPosAtom;
-std::vector<std::set<int>> litModNegAtom;
+std::vector<LiteralList> litModPosAtom;
+std::vector<LiteralList> litModNegAtom;
 std::vector<WhenRef> whens;
 
 const std::string active_pred = "ACTIVE";
@@ -59,14 +59,7 @@ bool complementary_pair_of_two(const std::set<int>& s) {
 }
 
 // Indices come mostly in ascending order: appending is the common case.
-void add_index(IndexList& s, unsigned i) {
-  if (s.empty() || s.back() < i) {
-    s.push_back(i);
-    return;
-  }
-  auto at = std::lower_bound(s.begin(), s.end(), i);
-  if (*at != i) s.insert(at, i);
-}
+void add_index(IndexList& s, unsigned i) { s.insert(i); }
 
 void index_literals(const LiteralSet& lits, unsigned i, std::vector<IndexList>& pos, std::vector<IndexList>& neg) {
   for (int l : lits) {
@@ -106,7 +99,7 @@ IndexList& whenEffLit(int l) {
   return l >= 1 ? entry(whenAddAtom, atom_of(l)) : entry(whenDelAtom, atom_of(l));
 }
 
-std::set<int>& litModEff(int l) {
+LiteralList& litModEff(int l) {
   return l >= 1 ? entry(litModPosAtom, atom_of(l)) : entry(litModNegAtom, atom_of(l));
 }
 

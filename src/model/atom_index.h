@@ -6,10 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "model/packed_list.h"
 #include "model/planner.h"
 
 // Numbers of the actions or rules that mention one atom, ascending, each once.
-using IndexList = std::vector<unsigned>;
+using IndexList = PackedList<unsigned>;
+// Literals, ascending, each once.
+using LiteralList = PackedList<int>;
 
 extern std::vector<IndexList> actionReqPosAtom;
 extern std::vector<IndexList> actionReqNegAtom;
@@ -19,8 +22,8 @@ extern std::vector<IndexList> whenReqPosAtom;
 extern std::vector<IndexList> whenReqNegAtom;
 extern std::vector<IndexList> whenAddAtom;
 extern std::vector<IndexList> whenDelAtom;
-extern std::vector<std::set<int>> litModPosAtom;
-extern std::vector<std::set<int>> litModNegAtom;
+extern std::vector<LiteralList> litModPosAtom;
+extern std::vector<LiteralList> litModNegAtom;
 
 // A registered conditional effect: the `pos`-th entry of the conds of
 // actions[action]. Positions stay valid while vectors grow.
@@ -58,7 +61,7 @@ void initAtomsDB(unsigned n);
 // literal of a larger atom.
 IndexList& whenReqLit(int l);
 IndexList& whenEffLit(int l);
-std::set<int>& litModEff(int l);
+LiteralList& litModEff(int l);
 void setWhenReqLit(unsigned w, int l);
 void setWhenEffLit(unsigned w, int l);
 void setLitModEff(int c, int e);

@@ -220,7 +220,7 @@ void do_clause_a(queue_tag_t& q, set_tag_t& waiting, const l_tag_t& item) {
 }
 
 void do_clause_b(queue_tag_t& q, set_tag_t& waiting, const l_tag_t& item) {
-  const std::set<int> modified = litModEff(-item.l);
+  const LiteralList modified = litModEff(-item.l);
   std::vector<std::set<int>> fresh;
   for (int x : modified) {
     const int n = -x;

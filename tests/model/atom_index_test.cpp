@@ -89,9 +89,9 @@ TEST_F(AtomIndex, RegistersUsedConditionalEffectsAndIndexesThem) {
   EXPECT_EQ(actionDelAtom[6], IndexList{1});
   // Both actions test 7: one index entry, the union of their effects.
   EXPECT_EQ(whenReqLit(7), (IndexList{1, 2}));
-  EXPECT_EQ(litModEff(7), (std::set<int>{-3, 4, 8}));
+  EXPECT_EQ(litModEff(7), (LiteralList{-3, 4, 8}));
   EXPECT_EQ(whenReqLit(-5), IndexList{2});
-  EXPECT_EQ(litModEff(-5), std::set<int>{4});
+  EXPECT_EQ(litModEff(-5), LiteralList{4});
   EXPECT_EQ(whenEffLit(8), IndexList{1});
   EXPECT_EQ(whenEffLit(-3), IndexList{1});
   // The disabled effect is in no index.
@@ -117,7 +117,7 @@ TEST_F(AtomIndex, AccessorsGrowOnDemandAndKeepEarlierEntries) {
   setLitModEff(-80, 3);
   EXPECT_EQ(whenReqLit(70), IndexList{5});
   EXPECT_EQ(whenEffLit(-70), IndexList{6});
-  EXPECT_EQ(litModEff(-80), std::set<int>{3});
+  EXPECT_EQ(litModEff(-80), LiteralList{3});
   EXPECT_EQ(whenReqLit(3), IndexList{1});
   EXPECT_EQ(whenEffLit(4), IndexList{1});
 }
