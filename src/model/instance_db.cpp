@@ -165,7 +165,8 @@ ClauseList exclusion_clauses(const clause& g) {
   const std::vector<int> lits(g.begin(), g.end());
   const size_t n = lits.size();
   ClauseList out;
-  out.reserve(n * (n - 1) / 2, n * (n - 1));
+  // Room for the group itself, which the merge joins to this list.
+  out.reserve(n * (n - 1) / 2 + 1, n * (n - 1) + n);
   for (size_t j = n; j-- > 1;)
     for (size_t i = j; i-- > 0;) {
       const int a = -lits[j], b = -lits[i];
