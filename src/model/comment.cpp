@@ -33,9 +33,8 @@ const std::string* Comment::intern(const char* text) {
 }
 
 Comment& Comment::operator+=(const std::string& more) {
-  std::string joined = *text_;
-  joined += more;
-  text_ = intern(joined);
+  if (!owned()) bits_ = own(new std::string(str()));
+  const_cast<std::string*>(text())->append(more);
   return *this;
 }
 
