@@ -63,18 +63,39 @@ void setMask(std::vector<char>& mask, int a) {
 
 void wake(int a);
 
+// Atoms new to reachable_atoms and modified_atoms, entered in bulk by
+// flushAtomSets: one tree insertion per atom as it is found costs more than
+// the rest of grounding on large instances.
+std::vector<int> newReachable, newModified;
+
 void addReachable(int a) {
   if (inMask(reachableMask, a)) return;
-  reachable_atoms.insert(a);
+  newReachable.push_back(a);
   setMask(reachableMask, a);
   wake(a);
 }
 
 void addModified(int a) {
   if (inMask(modifiedMask, a)) return;
-  modified_atoms.insert(a);
+  newModified.push_back(a);
   setMask(modifiedMask, a);
 }
+
+// The atoms are not in `set` yet (their masks were clear).
+void enterSorted(std::vector<int>& atoms, std::set<int>& set) {
+  if (atoms.empty()) return;
+  std::sort(atoms.begin(), atoms.end());
+  auto hint = set.end();
+  for (auto it = atoms.rbegin(); it != atoms.rend(); ++it) hint = set.insert(hint, *it);
+  atoms.clear();
+}
+
+void flushAtomSets() {
+  enterSorted(newReachable, reachable_atoms);
+  enterSorted(newModified, modified_atoms);
+}
+
+size_t reachableCount() { return reachable_atoms.size() + newReachable.size(); }
 
 // Index of grounded_schema by parameter sequence, so that instances found
 // again are recognised, and grounded_schema stays free of duplicates.
@@ -184,6 +205,8 @@ bool addGrounded(const int* params, int schema) {
 
 // Rebuilds the mirrors from the tables, which may have been filled before.
 void syncMirrors() {
+  newReachable.clear();
+  newModified.clear();
   reachableMask.assign(reachableMask.size(), 0);
   modifiedMask.assign(modifiedMask.size(), 0);
   for (int a : reachable_atoms) setMask(reachableMask, a);
@@ -611,7 +634,7 @@ void runFixpoint() {
   size_t before;
   bool first = true;
   do {
-    before = reachable_atoms.size();
+    before = reachableCount();
     startPass();
     for (int i = 0; i < _low_numberSchema; ++i) {
       std::cout << "schema " << i << " de " << _low_numberSchema << '\n';
@@ -625,7 +648,8 @@ void runFixpoint() {
       retryDue(i);
     }
     first = false;
-  } while (reachable_atoms.size() > before);
+  } while (reachableCount() > before);
+  flushAtomSets();
   std::vector<pending_t>().swap(pendings);
   std::vector<int>().swap(pendingPaths);
   std::unordered_map<int, int>().swap(waiting);
@@ -717,6 +741,8 @@ void releaseGroundingTables() {
   groundedIndexed = 0;
   for (std::set<int>* s : {&reachable_atoms, &modified_atoms, &negative_precs, &static_positive_atoms, &neg_pruned_atoms})
     s->clear();
+  newReachable.clear();
+  newModified.clear();
   for (std::vector<char>* m : {&reachableMask, &modifiedMask, &keptNegatedMask, &incremental, &addablePredicates})
     std::vector<char>().swap(*m);
   std::vector<schema_scan_t>().swap(schemaScans);
@@ -734,7 +760,7 @@ void buildParameterList(int schema, const int* positions) {
         parameters[i] = -1;
         break;
       }
-    insertGroundedOperator(parameters, schema);
+    groundBinding(parameters, schema);
     return;
   }
   KOVRIN_CHECK(k >= 1 && k <= MAX_SCHEMA_PARAMETERS);
@@ -768,7 +794,10 @@ void buildParameterList(int schema, const int* positions) {
   parameters[k] = 0;
 }
 
-void insertGroundedOperator(int* params, int schema) { groundBinding(params, schema); }
+void insertGroundedOperator(int* params, int schema) {
+  groundBinding(params, schema);
+  flushAtomSets();
+}
 
 namespace {
 
@@ -828,7 +857,8 @@ int trans_lit(int l, const AtomRenumbering& r2a, bool print) {
 }
 
 void trans_and_add(const std::set<int>& src, const AtomRenumbering& r2a, std::set<int>& dst, bool print) {
-  for (int l : src) dst.insert(trans_lit(l, r2a, print));
+  // The renumbering mostly keeps the order: the end is the likely place.
+  for (int l : src) dst.insert(dst.end(), trans_lit(l, r2a, print));
   if (print) std::cout << src.size();
 }
 
