@@ -857,8 +857,10 @@ int trans_lit(int l, const AtomRenumbering& r2a, bool print) {
 }
 
 void trans_and_add(const std::set<int>& src, const AtomRenumbering& r2a, std::set<int>& dst, bool print) {
-  // The renumbering mostly keeps the order: the end is the likely place.
-  for (int l : src) dst.insert(dst.end(), trans_lit(l, r2a, print));
+  // The renumbering keeps the order of most literals: each is likely to go
+  // right after the one before.
+  auto hint = dst.end();
+  for (int l : src) hint = std::next(dst.insert(hint, trans_lit(l, r2a, print)));
   if (print) std::cout << src.size();
 }
 

@@ -183,22 +183,35 @@ ClauseList exclusion_clauses(const clause& g) {
   return out;
 }
 
+// Literals marked by atom and sign, entered into an ordered set at once.
+class LiteralMarks {
+ public:
+  void add(int l) {
+    std::vector<char>& mark = l < 0 ? neg_ : pos_;
+    const size_t a = static_cast<size_t>(l < 0 ? -static_cast<long long>(l) : l);
+    if (a >= mark.size()) mark.resize(std::max(a + 1, 2 * mark.size()), 0);
+    mark[a] = 1;
+  }
+  void insert_into(std::set<int>& out) const {
+    auto hint = out.begin();
+    for (size_t a = neg_.size(); a-- > 1;)
+      if (neg_[a]) hint = std::next(out.insert(hint, -static_cast<int>(a)));
+    if (!pos_.empty() && pos_[0]) hint = std::next(out.insert(hint, 0));
+    for (size_t a = 1; a < pos_.size(); ++a)
+      if (pos_[a]) hint = std::next(out.insert(hint, static_cast<int>(a)));
+  }
+
+ private:
+  std::vector<char> pos_, neg_;
+};
+
 // The literals of a list of clauses, marked by atom and sign and inserted in
 // order: no tree walk per literal of millions of clauses.
 void insert_literals(const ClauseList& cs, std::set<int>& out) {
-  std::vector<char> pos, neg;
+  LiteralMarks marks;
   for (const ClauseView c : cs)
-    for (int l : c) {
-      std::vector<char>& mark = l < 0 ? neg : pos;
-      const size_t a = static_cast<size_t>(l < 0 ? -static_cast<long long>(l) : l);
-      if (a >= mark.size()) mark.resize(std::max(a + 1, 2 * mark.size()), 0);
-      mark[a] = 1;
-    }
-  for (size_t a = neg.size(); a-- > 1;)
-    if (neg[a]) out.insert(out.end(), -static_cast<int>(a));
-  if (!pos.empty() && pos[0]) out.insert(out.end(), 0);
-  for (size_t a = 1; a < pos.size(); ++a)
-    if (pos[a]) out.insert(out.end(), static_cast<int>(a));
+    for (int l : c) marks.add(l);
+  marks.insert_into(out);
 }
 
 void report_unit_res(bool ok, bool& warned) {
@@ -397,7 +410,7 @@ struct CopyNames {
 // can hold; copies that would require the same literals as an earlier one
 // are left out. Every copy keeps `ground` = g.
 void build_copies(size_t g, schema_t* schema, CopyNames& names, const AtomMarks& reachable,
-                  const AtomMarks& static_positive) {
+                  const AtomMarks& static_positive, LiteralMarks& prec_literals) {
   const grounded_schema_t& gs = grounded_schema[g];
   const std::string base = action_name(gs);
   std::vector<LiteralSet> kept;
@@ -421,7 +434,7 @@ void build_copies(size_t g, schema_t* schema, CopyNames& names, const AtomMarks&
       a.is_observation = false;
       if (ground2action[g] < 0) ground2action[g] = static_cast<int>(a.index);
       prepare_action(a);
-      precs_literals.insert(a.prec.begin(), a.prec.end());
+      for (int l : a.prec) prec_literals.add(l);
       actions.push_back(std::move(a));
       action_disjunct.push_back(static_cast<int>(k));
     } else {
@@ -452,12 +465,14 @@ void build_actions() {
   actions.reserve(actions.size() + instances);
   CopyNames copyNames;
   const AtomMarks reachable(reachable_atoms), static_positive(static_positive_atoms);
+  // Entered into precs_literals at the end, not one tree insertion each.
+  LiteralMarks prec_literals;
   for (size_t g = 0; g < grounded_schema.size(); ++g) {
     const grounded_schema_t& gs = grounded_schema[g];
     KOVRIN_CHECK(gs.schema_ >= 0 && static_cast<size_t>(gs.schema_) < _low_schemaTable.size());
     schema_t* schema = _low_schemaTable[gs.schema_];
     if (schema->prec_dnf) {
-      build_copies(g, schema, copyNames, reachable, static_positive);
+      build_copies(g, schema, copyNames, reachable, static_positive, prec_literals);
       continue;
     }
     const size_t n = actions.size() - 1;
@@ -477,7 +492,7 @@ void build_actions() {
       a.is_observation = false;
       ground2action[g] = static_cast<int>(n + 1);
       prepare_action(a);
-      precs_literals.insert(a.prec.begin(), a.prec.end());
+      for (int l : a.prec) prec_literals.add(l);
       actions.push_back(std::move(a));
       action_disjunct.push_back(0);
     } else {
@@ -487,6 +502,7 @@ void build_actions() {
       observation_disjunct.push_back(0);
     }
   }
+  prec_literals.insert_into(precs_literals);
   std::cout << "GENERAL: number of actions = " << actions.size() - 1 << "\n";
 }
 
