@@ -805,10 +805,20 @@ namespace {
 bool groundBinding(int* params, int schema) {
   static std::vector<int> pos, neg, effects, conds;
   int pruned = 0;
-  if (!operatorAtomsScan(_low_schemaTable[schema], params, blocksNegated, pos, neg, &pruned, &effects, &conds)) {
+  // Effects of a compiled schema come from its flat list, not a walk of
+  // the effect formula: it may hold thousands of conditional effects.
+  const schema_scan_t* scan = static_cast<size_t>(schema) < schemaScans.size() &&
+                                      schemaScans[static_cast<size_t>(schema)].effectsUsable
+                                  ? &schemaScans[static_cast<size_t>(schema)]
+                                  : nullptr;
+  const bool ok = scan ? operatorPrecAtomsScan(_low_schemaTable[schema], params, blocksNegated, pos, neg, &pruned)
+                       : operatorAtomsScan(_low_schemaTable[schema], params, blocksNegated, pos, neg, &pruned,
+                                           &effects, &conds);
+  if (!ok) {
     if (pruned) neg_pruned_atoms.insert(pruned);
     return false;
   }
+  if (scan) completeEffectCodes(*scan, params, effects, conds);
   if (!allReachable(pos)) return false;
   negative_precs.insert(neg.begin(), neg.end());
 

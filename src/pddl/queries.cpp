@@ -354,7 +354,7 @@ bool walkDisjuncts(const schema_t* schema, const int* parameters, Reachable reac
 // `neg`; effect and condition codes to `effects` and `conds` (if given).
 template <typename Reachable>
 bool walkOperator(schema_t* schema, const int* parameters, Reachable reachable, bool checkPositive,
-                  std::vector<int>& pos, std::vector<int>& neg, std::vector<int>& effects, std::vector<int>* conds,
+                  std::vector<int>& pos, std::vector<int>& neg, std::vector<int>* effects, std::vector<int>* conds,
                   int* neg_pruned) {
   static std::vector<int> codes;
   SchemaScope scope(schema);
@@ -362,7 +362,7 @@ bool walkOperator(schema_t* schema, const int* parameters, Reachable reachable, 
 
   if (schema->prec_dnf) {
     if (!walkDisjuncts(schema, parameters, reachable, checkPositive, pos, neg)) return false;
-    collectEffectAtoms(schema->effect, parameters, effects, conds);
+    if (effects) collectEffectAtoms(schema->effect, parameters, *effects, conds);
     return true;
   }
 
@@ -382,7 +382,7 @@ bool walkOperator(schema_t* schema, const int* parameters, Reachable reachable, 
 
   if (!equalitiesHold(schema->prec, parameters)) return false;
 
-  collectEffectAtoms(schema->effect, parameters, effects, conds);
+  if (effects) collectEffectAtoms(schema->effect, parameters, *effects, conds);
   return true;
 }
 
@@ -394,7 +394,7 @@ bool operatorAtoms(schema_t* schema, const int* parameters, std::set<int>& prec,
   static std::vector<int> pos, neg, effects, condCodes;
   pos.clear(), neg.clear(), effects.clear(), condCodes.clear();
   auto reachable = [reachable_atoms](int a) { return reachable_atoms && reachable_atoms->count(a) > 0; };
-  bool ok = walkOperator(schema, parameters, reachable, reachable_atoms != nullptr, pos, neg, effects,
+  bool ok = walkOperator(schema, parameters, reachable, reachable_atoms != nullptr, pos, neg, &effects,
                          conds ? &condCodes : nullptr, neg_pruned);
   prec.insert(pos.begin(), pos.end());
   if (neg_prec) neg_prec->insert(neg.begin(), neg.end());
@@ -412,7 +412,13 @@ bool operatorAtomsScan(schema_t* schema, const int* parameters, bool (*reachable
   if (conds) conds->clear();
   std::vector<int>& eff = effects ? *effects : scratch;
   eff.clear();
-  return walkOperator(schema, parameters, reachable, reachable != nullptr, pos, neg, eff, conds, neg_pruned);
+  return walkOperator(schema, parameters, reachable, reachable != nullptr, pos, neg, &eff, conds, neg_pruned);
+}
+
+bool operatorPrecAtomsScan(schema_t* schema, const int* parameters, bool (*reachable)(int), std::vector<int>& pos,
+                           std::vector<int>& neg, int* neg_pruned) {
+  pos.clear(), neg.clear();
+  return walkOperator(schema, parameters, reachable, reachable != nullptr, pos, neg, nullptr, nullptr, neg_pruned);
 }
 
 void collectEffectAtoms(formula_t* f, const int* parameters, std::vector<int>& codes,

@@ -34,6 +34,9 @@ bool operatorAtoms(schema_t* schema, const int* parameters, std::set<int>& prec,
 bool operatorAtomsScan(schema_t* schema, const int* parameters, bool (*reachable)(int), std::vector<int>& pos,
                        std::vector<int>& neg, int* neg_pruned, std::vector<int>* effects = nullptr,
                        std::vector<int>* conds = nullptr);
+// The precondition part of operatorAtomsScan alone: no effect is looked up.
+bool operatorPrecAtomsScan(schema_t* schema, const int* parameters, bool (*reachable)(int), std::vector<int>& pos,
+                           std::vector<int>& neg, int* neg_pruned);
 void collectEffectAtoms(formula_t* f, const int* parameters, std::vector<int>& codes,
                         std::vector<int>* cond_codes);
 void collectUncondEffectAtoms(formula_t* f, const int* parameters, std::vector<int>& codes);
