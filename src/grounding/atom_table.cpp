@@ -279,10 +279,7 @@ int readAtomNumber(const int* key) {
 
 namespace {
 
-void fillEntry(iatom_t* e, const int* key, int len) {
-  for (int i = 0; i < ATOM_KEY_SIZE; ++i) e->parameters[i] = i < len ? key[i] : 0;
-  std::string& name = e->name;
-  name.clear();
+void appendKeyName(const int* key, int len, std::string& name) {
   name += '(';
   name += tableName(_low_predicateName, key[0]);
   for (int i = 1; i < len - 1; ++i) {
@@ -290,6 +287,26 @@ void fillEntry(iatom_t* e, const int* key, int len) {
     name += tableName(_low_objectName, key[i]);
   }
   name += ')';
+}
+
+void fillEntry(iatom_t* e, const int* key, int len) {
+  for (int i = 0; i < ATOM_KEY_SIZE; ++i) e->parameters[i] = i < len ? key[i] : 0;
+  e->name.clear();
+  appendKeyName(key, len, e->name);
+}
+
+// The key of atom `n` of block `bl`; its length, terminator included.
+int blockKey(const block_t& bl, int n, int* key) {
+  int arity = static_cast<int>(bl.stride.size());
+  key[0] = bl.predicate;
+  int rest = n - bl.first;
+  for (int i = 0; i < arity; ++i) {
+    int digit = rest / bl.stride[static_cast<size_t>(i)];
+    rest %= bl.stride[static_cast<size_t>(i)];
+    key[i + 1] = bl.objectOf[static_cast<size_t>(i)][static_cast<size_t>(digit)];
+  }
+  key[arity + 1] = -1;
+  return arity + 2;
 }
 
 void linkIntoBucket(iatom_t* e) {
@@ -302,17 +319,9 @@ iatom_t* blockEntry(const block_t& bl, int n) {
   auto [it, fresh] = blockEntries.emplace(n, nullptr);
   if (!fresh) return it->second;
   int key[ATOM_KEY_SIZE];
-  int arity = static_cast<int>(bl.stride.size());
-  key[0] = bl.predicate;
-  int rest = n - bl.first;
-  for (int i = 0; i < arity; ++i) {
-    int digit = rest / bl.stride[static_cast<size_t>(i)];
-    rest %= bl.stride[static_cast<size_t>(i)];
-    key[i + 1] = bl.objectOf[static_cast<size_t>(i)][static_cast<size_t>(digit)];
-  }
-  key[arity + 1] = -1;
+  const int len = blockKey(bl, n, key);
   iatom_t* e = newEntry();
-  fillEntry(e, key, arity + 2);
+  fillEntry(e, key, len);
   e->idx = n;
   linkIntoBucket(e);
   it->second = e;
@@ -350,6 +359,19 @@ iatom_t* atomByNumber(int n) {
   auto it = std::lower_bound(byNumber.begin(), byNumber.end(), n,
                              [](const std::pair<int, iatom_t*>& p, int x) { return p.first < x; });
   return it != byNumber.end() && it->first == n ? it->second : nullptr;
+}
+
+bool appendAtomName(int n, std::string& out) {
+  if (n < 1 || n > numberAtoms) return false;
+  if (const block_t* bl = blockOfNumber(n)) {
+    int key[ATOM_KEY_SIZE];
+    appendKeyName(key, blockKey(*bl, n, key), out);
+    return true;
+  }
+  const iatom_t* e = atomByNumber(n);
+  if (!e) return false;
+  out += e->name;
+  return true;
 }
 
 bool blockCovers(int predicate, int arity, int argument, int object) {

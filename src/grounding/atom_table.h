@@ -24,6 +24,9 @@ iatom_t* insertIntoAtomHash(const int* key);
 int readAtomNumber(const int* key);
 // Entry of atom number n (1..numberAtoms).
 iatom_t* atomByNumber(int n);
+// Appends the name of atom number n, as atomByNumber(n)->name, without
+// making an entry for it; false when there is no such atom.
+bool appendAtomName(int n, std::string& out);
 // Whether `object` is a candidate of argument `argument` (0-based) of the
 // block that numbers the `arity`-place atoms of `predicate`: a key built so
 // is then numbered without being entered.

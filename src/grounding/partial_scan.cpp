@@ -124,6 +124,60 @@ struct Compiler {
     }
   }
 
+  // The atoms the general walk looks up for a complete binding, as it
+  // meets them: kinds it reports or stops on leave the list unusable.
+  bool effectsUsable = true;
+
+  void walkedAtoms(const formula_t* f, bool condition) {
+    if (!f || !effectsUsable) return;
+    switch (f->type) {
+      case F_ATOMIC:
+        if (!f->atomic.equal) {
+          atom_template_t t;
+          const bool before = usable;
+          // Incomplete atoms are never bound, so the walk skips them too.
+          if (atom(f, t)) {
+            scan.effects.push_back(t);
+            scan.condition.push_back(condition ? 1 : 0);
+          }
+          if (!usable) {
+            usable = before;
+            effectsUsable = false;
+          }
+        }
+        return;
+      case F_AND:
+      case F_OR:
+      case F_ONEOF:
+      case F_UNKNOWN:
+        walkedAtoms(f->formula, condition);
+        return;
+      case F_LIST:
+        forEachMember(f, [&](const formula_t* m) { walkedAtoms(m, condition); });
+        return;
+      default:
+        effectsUsable = false;
+    }
+  }
+
+  void walkedEffect(const formula_t* f) {
+    if (!f || !effectsUsable) return;
+    switch (f->type) {
+      case F_LIST:
+        forEachMember(f, [&](const formula_t* m) { walkedEffect(m); });
+        return;
+      case F_ATOMIC:
+        walkedAtoms(f, false);
+        return;
+      case F_WHEN:
+        walkedAtoms(f->formula, true);
+        walkedAtoms(f->effect, false);
+        return;
+      default:
+        effectsUsable = false;
+    }
+  }
+
   void effect(const formula_t* f) {
     if (!f || !usable) return;
     switch (f->type) {
@@ -176,7 +230,23 @@ schema_scan_t compileSchemaScan(const schema_t* schema, const int* positions) {
   c.precondition(schema->prec);
   c.effect(schema->effect);
   c.scan.usable = c.usable;
+  if (c.usable) c.walkedEffect(schema->effect);
+  c.scan.effectsUsable = c.usable && c.effectsUsable;
+  if (!c.scan.effectsUsable) {
+    c.scan.effects.clear();
+    c.scan.condition.clear();
+  }
   return c.scan;
+}
+
+void completeEffectCodes(const schema_scan_t& scan, const int* parameters, std::vector<int>& effects,
+                         std::vector<int>& conds) {
+  effects.clear();
+  conds.clear();
+  for (size_t i = 0; i < scan.effects.size(); ++i) {
+    const atom_template_t& t = scan.effects[i];
+    (scan.condition[i] ? conds : effects).push_back(lookUp(t, parameters) * 2 + (t.negated ? 1 : 0));
+  }
 }
 
 bool scanLevel(const schema_scan_t& scan, int level, const int* parameters, bool (*reachable)(int),

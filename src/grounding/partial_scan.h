@@ -35,12 +35,23 @@ struct schema_scan_t {
   std::vector<std::vector<equality_template_t>> equalAt;
   std::vector<std::vector<atom_template_t>> effectAt;  // condition atoms excluded
   std::vector<atom_template_t> negated;                // negated preconditions, walk order
+  // For complete bindings: the effect atoms and the conditions of
+  // conditional effects, in walk order; `condition` tells them apart.
+  bool effectsUsable = false;
+  std::vector<atom_template_t> effects;
+  std::vector<char> condition;
 };
 
 // Compiles `schema` for the binding order `positions` (parameter numbers,
 // 0-terminated). The result is not usable when the schema holds anything
 // whose general walk prints or stops (unexpected kinds, bad atoms).
 schema_scan_t compileSchemaScan(const schema_t* schema, const int* positions);
+
+// For a complete binding of a schema whose scan has `effectsUsable`: the
+// codes (2 * atom + 1 if negated) of the effect atoms and of the conditions,
+// looked up in the order of the general walk.
+void completeEffectCodes(const schema_scan_t& scan, const int* parameters, std::vector<int>& effects,
+                         std::vector<int>& conds);
 
 // Tests the binding at `level` of the order as the general walk would
 // (returns whether the binding is kept). Negated preconditions completed at

@@ -63,18 +63,39 @@ void setMask(std::vector<char>& mask, int a) {
 
 void wake(int a);
 
+// Atoms new to reachable_atoms and modified_atoms, entered in bulk by
+// flushAtomSets: one tree insertion per atom as it is found costs more than
+// the rest of grounding on large instances.
+std::vector<int> newReachable, newModified;
+
 void addReachable(int a) {
   if (inMask(reachableMask, a)) return;
-  reachable_atoms.insert(a);
+  newReachable.push_back(a);
   setMask(reachableMask, a);
   wake(a);
 }
 
 void addModified(int a) {
   if (inMask(modifiedMask, a)) return;
-  modified_atoms.insert(a);
+  newModified.push_back(a);
   setMask(modifiedMask, a);
 }
+
+// The atoms are not in `set` yet (their masks were clear).
+void enterSorted(std::vector<int>& atoms, std::set<int>& set) {
+  if (atoms.empty()) return;
+  std::sort(atoms.begin(), atoms.end());
+  auto hint = set.end();
+  for (auto it = atoms.rbegin(); it != atoms.rend(); ++it) hint = set.insert(hint, *it);
+  atoms.clear();
+}
+
+void flushAtomSets() {
+  enterSorted(newReachable, reachable_atoms);
+  enterSorted(newModified, modified_atoms);
+}
+
+size_t reachableCount() { return reachable_atoms.size() + newReachable.size(); }
 
 // Index of grounded_schema by parameter sequence, so that instances found
 // again are recognised, and grounded_schema stays free of duplicates.
@@ -184,6 +205,8 @@ bool addGrounded(const int* params, int schema) {
 
 // Rebuilds the mirrors from the tables, which may have been filled before.
 void syncMirrors() {
+  newReachable.clear();
+  newModified.clear();
   reachableMask.assign(reachableMask.size(), 0);
   modifiedMask.assign(modifiedMask.size(), 0);
   for (int a : reachable_atoms) setMask(reachableMask, a);
@@ -611,7 +634,7 @@ void runFixpoint() {
   size_t before;
   bool first = true;
   do {
-    before = reachable_atoms.size();
+    before = reachableCount();
     startPass();
     for (int i = 0; i < _low_numberSchema; ++i) {
       std::cout << "schema " << i << " de " << _low_numberSchema << '\n';
@@ -625,7 +648,8 @@ void runFixpoint() {
       retryDue(i);
     }
     first = false;
-  } while (reachable_atoms.size() > before);
+  } while (reachableCount() > before);
+  flushAtomSets();
   std::vector<pending_t>().swap(pendings);
   std::vector<int>().swap(pendingPaths);
   std::unordered_map<int, int>().swap(waiting);
@@ -717,6 +741,8 @@ void releaseGroundingTables() {
   groundedIndexed = 0;
   for (std::set<int>* s : {&reachable_atoms, &modified_atoms, &negative_precs, &static_positive_atoms, &neg_pruned_atoms})
     s->clear();
+  newReachable.clear();
+  newModified.clear();
   for (std::vector<char>* m : {&reachableMask, &modifiedMask, &keptNegatedMask, &incremental, &addablePredicates})
     std::vector<char>().swap(*m);
   std::vector<schema_scan_t>().swap(schemaScans);
@@ -734,7 +760,7 @@ void buildParameterList(int schema, const int* positions) {
         parameters[i] = -1;
         break;
       }
-    insertGroundedOperator(parameters, schema);
+    groundBinding(parameters, schema);
     return;
   }
   KOVRIN_CHECK(k >= 1 && k <= MAX_SCHEMA_PARAMETERS);
@@ -768,7 +794,10 @@ void buildParameterList(int schema, const int* positions) {
   parameters[k] = 0;
 }
 
-void insertGroundedOperator(int* params, int schema) { groundBinding(params, schema); }
+void insertGroundedOperator(int* params, int schema) {
+  groundBinding(params, schema);
+  flushAtomSets();
+}
 
 namespace {
 
@@ -776,10 +805,20 @@ namespace {
 bool groundBinding(int* params, int schema) {
   static std::vector<int> pos, neg, effects, conds;
   int pruned = 0;
-  if (!operatorAtomsScan(_low_schemaTable[schema], params, blocksNegated, pos, neg, &pruned, &effects, &conds)) {
+  // Effects of a compiled schema come from its flat list, not a walk of
+  // the effect formula: it may hold thousands of conditional effects.
+  const schema_scan_t* scan = static_cast<size_t>(schema) < schemaScans.size() &&
+                                      schemaScans[static_cast<size_t>(schema)].effectsUsable
+                                  ? &schemaScans[static_cast<size_t>(schema)]
+                                  : nullptr;
+  const bool ok = scan ? operatorPrecAtomsScan(_low_schemaTable[schema], params, blocksNegated, pos, neg, &pruned)
+                       : operatorAtomsScan(_low_schemaTable[schema], params, blocksNegated, pos, neg, &pruned,
+                                           &effects, &conds);
+  if (!ok) {
     if (pruned) neg_pruned_atoms.insert(pruned);
     return false;
   }
+  if (scan) completeEffectCodes(*scan, params, effects, conds);
   if (!allReachable(pos)) return false;
   negative_precs.insert(neg.begin(), neg.end());
 
@@ -828,7 +867,10 @@ int trans_lit(int l, const AtomRenumbering& r2a, bool print) {
 }
 
 void trans_and_add(const std::set<int>& src, const AtomRenumbering& r2a, std::set<int>& dst, bool print) {
-  for (int l : src) dst.insert(trans_lit(l, r2a, print));
+  // The renumbering keeps the order of most literals: each is likely to go
+  // right after the one before.
+  auto hint = dst.end();
+  for (int l : src) hint = std::next(dst.insert(hint, trans_lit(l, r2a, print)));
   if (print) std::cout << src.size();
 }
 

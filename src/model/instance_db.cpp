@@ -47,15 +47,21 @@ namespace {
 
 int abs_lit(int l) { return l < 0 ? -l : l; }
 
-// "(AT ROBOT ROOM1)" -> "AT_ROBOT_ROOM1".
-std::string instance_atom_name(int a) {
+// "(AT ROBOT ROOM1)" -> "AT_ROBOT_ROOM1", into `name`.
+void instance_atom_name(int a, std::string& name) {
   KOVRIN_CHECK(a >= 1 && a <= numberAtoms);
-  const iatom_t* e = atomByNumber(a);
-  KOVRIN_CHECK(e != nullptr);
-  const std::string& text = e->name;
-  std::string name;
+  static std::string text;
+  text.clear();
+  KOVRIN_CHECK(appendAtomName(a, text));
   size_t i = (!text.empty() && text[0] == '(') ? 1 : 0;
-  for (; i < text.size() && text[i] != ')'; ++i) name += text[i] == ' ' ? '_' : text[i];
+  const size_t end = std::min(text.find(')', i), text.size());
+  name.assign(text, i, end - i);
+  std::replace(name.begin(), name.end(), ' ', '_');
+}
+
+std::string instance_atom_name(int a) {
+  std::string name;
+  instance_atom_name(a, name);
   return name;
 }
 
@@ -178,22 +184,35 @@ ClauseList exclusion_clauses(const clause& g) {
   return out;
 }
 
+// Literals marked by atom and sign, entered into an ordered set at once.
+class LiteralMarks {
+ public:
+  void add(int l) {
+    std::vector<char>& mark = l < 0 ? neg_ : pos_;
+    const size_t a = static_cast<size_t>(l < 0 ? -static_cast<long long>(l) : l);
+    if (a >= mark.size()) mark.resize(std::max(a + 1, 2 * mark.size()), 0);
+    mark[a] = 1;
+  }
+  void insert_into(std::set<int>& out) const {
+    auto hint = out.begin();
+    for (size_t a = neg_.size(); a-- > 1;)
+      if (neg_[a]) hint = std::next(out.insert(hint, -static_cast<int>(a)));
+    if (!pos_.empty() && pos_[0]) hint = std::next(out.insert(hint, 0));
+    for (size_t a = 1; a < pos_.size(); ++a)
+      if (pos_[a]) hint = std::next(out.insert(hint, static_cast<int>(a)));
+  }
+
+ private:
+  std::vector<char> pos_, neg_;
+};
+
 // The literals of a list of clauses, marked by atom and sign and inserted in
 // order: no tree walk per literal of millions of clauses.
 void insert_literals(const ClauseList& cs, std::set<int>& out) {
-  std::vector<char> pos, neg;
+  LiteralMarks marks;
   for (const ClauseView c : cs)
-    for (int l : c) {
-      std::vector<char>& mark = l < 0 ? neg : pos;
-      const size_t a = static_cast<size_t>(l < 0 ? -static_cast<long long>(l) : l);
-      if (a >= mark.size()) mark.resize(std::max(a + 1, 2 * mark.size()), 0);
-      mark[a] = 1;
-    }
-  for (size_t a = neg.size(); a-- > 1;)
-    if (neg[a]) out.insert(out.end(), -static_cast<int>(a));
-  if (!pos.empty() && pos[0]) out.insert(out.end(), 0);
-  for (size_t a = 1; a < pos.size(); ++a)
-    if (pos[a]) out.insert(out.end(), static_cast<int>(a));
+    for (int l : c) marks.add(l);
+  marks.insert_into(out);
 }
 
 void report_unit_res(bool ok, bool& warned) {
@@ -208,8 +227,9 @@ void build_initial_situation() {
   std::set<int> mentioned;
   if (initialSituation) formulaAtoms(initialSituation, nullptr, mentioned);
   std::set<int> T;
+  // Ascending atoms give descending literals: each goes in front.
   for (int a : reachable_atoms)
-    if (!mentioned.count(a)) T.insert(-a);
+    if (!mentioned.count(a)) T.insert(T.begin(), -a);
 
   clauses c_or, c_oneof;
   if (initialSituation) getCNF(initialSituation, c_or, c_oneof, T, true);
@@ -283,9 +303,9 @@ void build_initial_situation() {
   true_literals.insert(2);
   for (int a : reachable_atoms) {
     ++natoms;
-    atoms[natoms] = instance_atom_name(a);
+    instance_atom_name(a, atoms[natoms]);
     r2a.set(a, static_cast<int>(natoms));
-    all_atoms.insert(static_cast<int>(natoms));
+    all_atoms.insert(all_atoms.end(), static_cast<int>(natoms));
     if (verbose > 4)
       std::cout << "for atom " << atoms[natoms] << ". old value = " << a << ". new value = " << natoms << "\n";
   }
@@ -299,7 +319,7 @@ void build_initial_situation() {
   std::cout << "\n";
 
   for (int a : all_atoms)
-    if (!unknown.count(a)) known.insert(a);
+    if (!unknown.count(a)) known.insert(known.end(), a);
   std::cout << "Known atoms: ";
   if (verbose >= 5)
     for (int a : known) std::cout << atoms[a] << " ";
@@ -390,7 +410,8 @@ struct CopyNames {
 // One ground action (or observation) per disjunct of the precondition that
 // can hold; copies that would require the same literals as an earlier one
 // are left out. Every copy keeps `ground` = g.
-void build_copies(size_t g, schema_t* schema, CopyNames& names) {
+void build_copies(size_t g, schema_t* schema, CopyNames& names, const AtomMarks& reachable,
+                  const AtomMarks& static_positive, LiteralMarks& prec_literals) {
   const grounded_schema_t& gs = grounded_schema[g];
   const std::string base = action_name(gs);
   std::vector<LiteralSet> kept;
@@ -401,7 +422,7 @@ void build_copies(size_t g, schema_t* schema, CopyNames& names) {
     a.ground = g;
     a.cost = 1.0f;
     const bool done =
-        operatorAtomsWhen(schema, gs.parameters_, a, &r2a, reachable_atoms, &static_positive_atoms, static_cast<int>(k));
+        operatorAtomsWhenMarked(schema, gs.parameters_, a, &r2a, reachable, &static_positive, static_cast<int>(k));
     const bool applicable = done && applicable_action(a) &&
                             std::find(kept.begin(), kept.end(), a.prec) == kept.end();
     if (verbose > 19)
@@ -414,7 +435,7 @@ void build_copies(size_t g, schema_t* schema, CopyNames& names) {
       a.is_observation = false;
       if (ground2action[g] < 0) ground2action[g] = static_cast<int>(a.index);
       prepare_action(a);
-      precs_literals.insert(a.prec.begin(), a.prec.end());
+      for (int l : a.prec) prec_literals.add(l);
       actions.push_back(std::move(a));
       action_disjunct.push_back(static_cast<int>(k));
     } else {
@@ -444,12 +465,15 @@ void build_actions() {
     if (!_low_schemaTable[gs.schema_]->is_observation) ++instances;
   actions.reserve(actions.size() + instances);
   CopyNames copyNames;
+  const AtomMarks reachable(reachable_atoms), static_positive(static_positive_atoms);
+  // Entered into precs_literals at the end, not one tree insertion each.
+  LiteralMarks prec_literals;
   for (size_t g = 0; g < grounded_schema.size(); ++g) {
     const grounded_schema_t& gs = grounded_schema[g];
     KOVRIN_CHECK(gs.schema_ >= 0 && static_cast<size_t>(gs.schema_) < _low_schemaTable.size());
     schema_t* schema = _low_schemaTable[gs.schema_];
     if (schema->prec_dnf) {
-      build_copies(g, schema, copyNames);
+      build_copies(g, schema, copyNames, reachable, static_positive, prec_literals);
       continue;
     }
     const size_t n = actions.size() - 1;
@@ -457,7 +481,7 @@ void build_actions() {
     a.index = n + 1;
     a.ground = g;
     a.cost = 1.0f;
-    const bool done = operatorAtomsWhen(schema, gs.parameters_, a, &r2a, reachable_atoms, &static_positive_atoms);
+    const bool done = operatorAtomsWhenMarked(schema, gs.parameters_, a, &r2a, reachable, &static_positive);
     const bool applicable = done && applicable_action(a);
     if (verbose > 19)
       std::cout << "Action (" << g << ") \n"
@@ -469,7 +493,7 @@ void build_actions() {
       a.is_observation = false;
       ground2action[g] = static_cast<int>(n + 1);
       prepare_action(a);
-      precs_literals.insert(a.prec.begin(), a.prec.end());
+      for (int l : a.prec) prec_literals.add(l);
       actions.push_back(std::move(a));
       action_disjunct.push_back(0);
     } else {
@@ -479,6 +503,7 @@ void build_actions() {
       observation_disjunct.push_back(0);
     }
   }
+  prec_literals.insert_into(precs_literals);
   std::cout << "GENERAL: number of actions = " << actions.size() - 1 << "\n";
 }
 

@@ -354,7 +354,7 @@ bool walkDisjuncts(const schema_t* schema, const int* parameters, Reachable reac
 // `neg`; effect and condition codes to `effects` and `conds` (if given).
 template <typename Reachable>
 bool walkOperator(schema_t* schema, const int* parameters, Reachable reachable, bool checkPositive,
-                  std::vector<int>& pos, std::vector<int>& neg, std::vector<int>& effects, std::vector<int>* conds,
+                  std::vector<int>& pos, std::vector<int>& neg, std::vector<int>* effects, std::vector<int>* conds,
                   int* neg_pruned) {
   static std::vector<int> codes;
   SchemaScope scope(schema);
@@ -362,7 +362,7 @@ bool walkOperator(schema_t* schema, const int* parameters, Reachable reachable, 
 
   if (schema->prec_dnf) {
     if (!walkDisjuncts(schema, parameters, reachable, checkPositive, pos, neg)) return false;
-    collectEffectAtoms(schema->effect, parameters, effects, conds);
+    if (effects) collectEffectAtoms(schema->effect, parameters, *effects, conds);
     return true;
   }
 
@@ -382,7 +382,7 @@ bool walkOperator(schema_t* schema, const int* parameters, Reachable reachable, 
 
   if (!equalitiesHold(schema->prec, parameters)) return false;
 
-  collectEffectAtoms(schema->effect, parameters, effects, conds);
+  if (effects) collectEffectAtoms(schema->effect, parameters, *effects, conds);
   return true;
 }
 
@@ -394,7 +394,7 @@ bool operatorAtoms(schema_t* schema, const int* parameters, std::set<int>& prec,
   static std::vector<int> pos, neg, effects, condCodes;
   pos.clear(), neg.clear(), effects.clear(), condCodes.clear();
   auto reachable = [reachable_atoms](int a) { return reachable_atoms && reachable_atoms->count(a) > 0; };
-  bool ok = walkOperator(schema, parameters, reachable, reachable_atoms != nullptr, pos, neg, effects,
+  bool ok = walkOperator(schema, parameters, reachable, reachable_atoms != nullptr, pos, neg, &effects,
                          conds ? &condCodes : nullptr, neg_pruned);
   prec.insert(pos.begin(), pos.end());
   if (neg_prec) neg_prec->insert(neg.begin(), neg.end());
@@ -412,7 +412,13 @@ bool operatorAtomsScan(schema_t* schema, const int* parameters, bool (*reachable
   if (conds) conds->clear();
   std::vector<int>& eff = effects ? *effects : scratch;
   eff.clear();
-  return walkOperator(schema, parameters, reachable, reachable != nullptr, pos, neg, eff, conds, neg_pruned);
+  return walkOperator(schema, parameters, reachable, reachable != nullptr, pos, neg, &eff, conds, neg_pruned);
+}
+
+bool operatorPrecAtomsScan(schema_t* schema, const int* parameters, bool (*reachable)(int), std::vector<int>& pos,
+                           std::vector<int>& neg, int* neg_pruned) {
+  pos.clear(), neg.clear();
+  return walkOperator(schema, parameters, reachable, reachable != nullptr, pos, neg, nullptr, nullptr, neg_pruned);
 }
 
 void collectEffectAtoms(formula_t* f, const int* parameters, std::vector<int>& codes,
@@ -458,62 +464,17 @@ void collectUncondEffectAtoms(formula_t* f, const int* parameters, std::vector<i
   }
 }
 
-bool operatorAtomsWhen(schema_t* schema, const int* parameters, Act& act, const AtomRenumbering* r2a,
-                       const std::set<int>& reachable_atoms, const std::set<int>* static_positive_atoms,
-                       int disjunct) {
-  SchemaScope scope(schema);
-  std::vector<int> codes;
-  formula_t* prec = schema->prec;
-  if (disjunct > 0) {
-    KOVRIN_CHECK(schema->prec_dnf && static_cast<size_t>(disjunct) <= schema->prec_disjuncts.size());
-    prec = schema->prec_disjuncts[static_cast<size_t>(disjunct - 1)];
-    // Grounding tested only that some disjunct may hold.
-    if (!equalitiesHold(prec, parameters)) return false;
-  }
-  collectPlainFormulaAtoms(prec, parameters, codes);
-  for (int c : codes) {
-    int a = c / 2;
-    bool staticTrue = static_positive_atoms && static_positive_atoms->count(a);
-    if (c % 2) {
-      if (staticTrue) return false;
-      // Grounding stopped the run if an operator changes the atom, so it
-      // never changes: as in a conjunction, the disjunct is taken not to hold.
-      if (disjunct > 0 && reachable_atoms.count(a)) return false;
-      if (reachable_atoms.count(a)) {
-        if (!use_negative_preconditions) {
-          std::cerr << "FATAL ERROR: Non-static negative preconditions not supported. Final check" << std::endl;
-          std::cerr << negative_preconditions_hint << std::endl;
-          exit_run(1);
-        }
-        act.prec.insert(-mapAtom(a, r2a, true));
-      }
-    } else if (!staticTrue) {
-      act.prec.insert(mapAtom(a, r2a, true));
-    }
-  }
+namespace {
 
-  codes.clear();
-  collectUncondEffectAtoms(schema->effect, parameters, codes);
-  for (int c : codes) {
-    int m = mapAtom(c / 2, r2a, false);
-    act.eff.insert(c % 2 ? -m : m);
-  }
-
-  codes.clear();
-  int handled = collectCondEffectAtoms(schema->effect, parameters, codes, act, r2a, reachable_atoms,
-                                       static_positive_atoms);
-  return !act.eff.empty() || handled > 0;
-}
-
-int collectCondEffectAtoms(formula_t* f, const int* parameters, std::vector<int>& codes, Act& act,
-                           const AtomRenumbering* r2a, const std::set<int>& reachable_atoms,
-                           const std::set<int>* static_positive_atoms) {
+template <typename Reachable, typename StaticTrue>
+int condEffectAtoms(formula_t* f, const int* parameters, std::vector<int>& codes, Act& act,
+                    const AtomRenumbering* r2a, const Reachable& reachable, const StaticTrue& staticTrue) {
   if (!f) return 0;
   switch (f->type) {
     case F_LIST: {
       int n = 0;
       forEachMember(f, [&](formula_t* m) {
-        n += collectCondEffectAtoms(m, parameters, codes, act, r2a, reachable_atoms, static_positive_atoms);
+        n += condEffectAtoms(m, parameters, codes, act, r2a, reachable, staticTrue);
       });
       return n;
     }
@@ -525,12 +486,11 @@ int collectCondEffectAtoms(formula_t* f, const int* parameters, std::vector<int>
       collectPlainFormulaAtoms(f->formula, parameters, codes);
       for (int c : codes) {
         int a = c / 2;
-        bool staticTrue = static_positive_atoms && static_positive_atoms->count(a);
         if (c % 2) {
-          if (staticTrue) return 0;
+          if (staticTrue(a)) return 0;
           w.prec.insert(-mapAtom(a, r2a, false));
-        } else if (!staticTrue) {
-          if (!reachable_atoms.count(a)) return 0;
+        } else if (!staticTrue(a)) {
+          if (!reachable(a)) return 0;
           w.prec.insert(mapAtom(a, r2a, false));
         }
       }
@@ -544,7 +504,7 @@ int collectCondEffectAtoms(formula_t* f, const int* parameters, std::vector<int>
         act.eff.insert(w.eff.begin(), w.eff.end());
       } else {
         if (w.eff.empty()) return 0;
-        act.conds.addWhen(w, static_cast<int>(act.index));
+        act.conds.addWhen(std::move(w), static_cast<int>(act.index));
       }
       return 1;
     }
@@ -554,4 +514,85 @@ int collectCondEffectAtoms(formula_t* f, const int* parameters, std::vector<int>
       unexpected("parse(collectCondEffectAtoms)", f->type);
       return 0;
   }
+}
+
+template <typename Reachable, typename StaticTrue>
+bool operatorAtomsWhenWith(schema_t* schema, const int* parameters, Act& act, const AtomRenumbering* r2a,
+                           const Reachable& reachable, const StaticTrue& staticTrue, int disjunct) {
+  SchemaScope scope(schema);
+  // Called once per ground operator: the buffer is kept.
+  static std::vector<int> codes;
+  codes.clear();
+  formula_t* prec = schema->prec;
+  if (disjunct > 0) {
+    KOVRIN_CHECK(schema->prec_dnf && static_cast<size_t>(disjunct) <= schema->prec_disjuncts.size());
+    prec = schema->prec_disjuncts[static_cast<size_t>(disjunct - 1)];
+    // Grounding tested only that some disjunct may hold.
+    if (!equalitiesHold(prec, parameters)) return false;
+  }
+  collectPlainFormulaAtoms(prec, parameters, codes);
+  for (int c : codes) {
+    int a = c / 2;
+    bool isStatic = staticTrue(a);
+    if (c % 2) {
+      if (isStatic) return false;
+      // Grounding stopped the run if an operator changes the atom, so it
+      // never changes: as in a conjunction, the disjunct is taken not to hold.
+      if (disjunct > 0 && reachable(a)) return false;
+      if (reachable(a)) {
+        if (!use_negative_preconditions) {
+          std::cerr << "FATAL ERROR: Non-static negative preconditions not supported. Final check" << std::endl;
+          std::cerr << negative_preconditions_hint << std::endl;
+          exit_run(1);
+        }
+        act.prec.insert(-mapAtom(a, r2a, true));
+      }
+    } else if (!isStatic) {
+      act.prec.insert(mapAtom(a, r2a, true));
+    }
+  }
+
+  codes.clear();
+  collectUncondEffectAtoms(schema->effect, parameters, codes);
+  for (int c : codes) {
+    int m = mapAtom(c / 2, r2a, false);
+    act.eff.insert(c % 2 ? -m : m);
+  }
+
+  codes.clear();
+  int handled = condEffectAtoms(schema->effect, parameters, codes, act, r2a, reachable, staticTrue);
+  return !act.eff.empty() || handled > 0;
+}
+
+struct InSet {
+  const std::set<int>* set;
+  bool operator()(int a) const { return set && set->count(a) > 0; }
+};
+
+}  // namespace
+
+AtomMarks::AtomMarks(const std::set<int>& atoms) {
+  if (!atoms.empty() && *atoms.begin() >= 0) marks_.assign(static_cast<size_t>(*atoms.rbegin()) + 1, 0);
+  for (int a : atoms)
+    if (a >= 0) marks_[static_cast<size_t>(a)] = 1;
+}
+
+bool operatorAtomsWhen(schema_t* schema, const int* parameters, Act& act, const AtomRenumbering* r2a,
+                       const std::set<int>& reachable_atoms, const std::set<int>* static_positive_atoms,
+                       int disjunct) {
+  return operatorAtomsWhenWith(schema, parameters, act, r2a, InSet{&reachable_atoms}, InSet{static_positive_atoms},
+                               disjunct);
+}
+
+bool operatorAtomsWhenMarked(schema_t* schema, const int* parameters, Act& act, const AtomRenumbering* r2a,
+                             const AtomMarks& reachable, const AtomMarks* static_positive, int disjunct) {
+  static const AtomMarks none;
+  return operatorAtomsWhenWith(schema, parameters, act, r2a, reachable, static_positive ? *static_positive : none,
+                               disjunct);
+}
+
+int collectCondEffectAtoms(formula_t* f, const int* parameters, std::vector<int>& codes, Act& act,
+                           const AtomRenumbering* r2a, const std::set<int>& reachable_atoms,
+                           const std::set<int>* static_positive_atoms) {
+  return condEffectAtoms(f, parameters, codes, act, r2a, InSet{&reachable_atoms}, InSet{static_positive_atoms});
 }

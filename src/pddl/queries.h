@@ -34,6 +34,9 @@ bool operatorAtoms(schema_t* schema, const int* parameters, std::set<int>& prec,
 bool operatorAtomsScan(schema_t* schema, const int* parameters, bool (*reachable)(int), std::vector<int>& pos,
                        std::vector<int>& neg, int* neg_pruned, std::vector<int>* effects = nullptr,
                        std::vector<int>* conds = nullptr);
+// The precondition part of operatorAtomsScan alone: no effect is looked up.
+bool operatorPrecAtomsScan(schema_t* schema, const int* parameters, bool (*reachable)(int), std::vector<int>& pos,
+                           std::vector<int>& neg, int* neg_pruned);
 void collectEffectAtoms(formula_t* f, const int* parameters, std::vector<int>& codes,
                         std::vector<int>* cond_codes);
 void collectUncondEffectAtoms(formula_t* f, const int* parameters, std::vector<int>& codes);
@@ -42,6 +45,20 @@ void collectUncondEffectAtoms(formula_t* f, const int* parameters, std::vector<i
 bool operatorAtomsWhen(schema_t* schema, const int* parameters, Act& act, const AtomRenumbering* r2a,
                        const std::set<int>& reachable_atoms, const std::set<int>* static_positive_atoms,
                        int disjunct = 0);
+// A set of atom numbers as one mark per number, for the membership tests
+// made per ground operator.
+class AtomMarks {
+ public:
+  AtomMarks() = default;
+  explicit AtomMarks(const std::set<int>& atoms);
+  bool operator()(int a) const { return a >= 0 && static_cast<size_t>(a) < marks_.size() && marks_[static_cast<size_t>(a)]; }
+
+ private:
+  std::vector<char> marks_;
+};
+// The same with the sets as marks.
+bool operatorAtomsWhenMarked(schema_t* schema, const int* parameters, Act& act, const AtomRenumbering* r2a,
+                             const AtomMarks& reachable, const AtomMarks* static_positive, int disjunct = 0);
 int collectCondEffectAtoms(formula_t* f, const int* parameters, std::vector<int>& codes, Act& act,
                            const AtomRenumbering* r2a, const std::set<int>& reachable_atoms,
                            const std::set<int>* static_positive_atoms);

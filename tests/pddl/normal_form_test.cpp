@@ -124,7 +124,7 @@ TEST(NormalForm, ConnectiveNamesStayPredicatesWithoutAFormulaAfterThem) {
 // Formula trees built directly; lists are kept newest first, as parsed.
 formula_t* atom(const char* name) {
   formula_t* f = new_formula(F_ATOMIC);
-  f->atomic.name = name;
+  f->atomic.name += name;  // += : GCC 12 misreads the assignment as an overlapping copy
   return f;
 }
 
