@@ -1,6 +1,8 @@
 #include "model/comment.h"
 
+#include <cstdint>
 #include <ostream>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace {
@@ -32,10 +34,33 @@ const std::string* Comment::intern(const char* text) {
   return last_text;
 }
 
+namespace {
+
+// Joined texts by (text, appended text): rules joined again and again would
+// otherwise rehash a growing text at every join.
+struct PairHash {
+  size_t operator()(const std::pair<const std::string*, const std::string*>& p) const {
+    const auto a = reinterpret_cast<std::uintptr_t>(p.first), b = reinterpret_cast<std::uintptr_t>(p.second);
+    return static_cast<size_t>((a * 0x9e3779b97f4a7c15ULL) ^ (b + (a >> 7)));
+  }
+};
+std::unordered_map<std::pair<const std::string*, const std::string*>, const std::string*, PairHash>& joins() {
+  static std::unordered_map<std::pair<const std::string*, const std::string*>, const std::string*, PairHash> table;
+  return table;
+}
+
+}  // namespace
+
 Comment& Comment::operator+=(const std::string& more) {
-  std::string joined = *text_;
-  joined += more;
-  text_ = intern(joined);
+  if (more.empty()) return *this;
+  const std::string* added = &*texts().insert(more).first;
+  const std::string*& joined = joins()[{text_, added}];
+  if (joined == nullptr) {
+    std::string text = *text_;
+    text += more;
+    joined = intern(text);
+  }
+  text_ = joined;
   return *this;
 }
 

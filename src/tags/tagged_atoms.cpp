@@ -1,9 +1,10 @@
 #include "tags/tagged_atoms.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <iostream>
-#include <unordered_map>
+#include <vector>
 
 #include "driver/options.h"
 #include "grounding/reachability.h"
@@ -20,9 +21,76 @@ int tagval = 1;
 
 namespace {
 
+// An open-addressing table from nonzero 64-bit keys to ints: one probe
+// sequence in a flat array instead of a node per entry.
+class FlatIntMap {
+ public:
+  const int* find(uint64_t key) const {
+    if (size_ == 0) return nullptr;
+    for (size_t i = slot(key);; i = (i + 1) & mask_) {
+      if (keys_[i] == key) return &values_[i];
+      if (keys_[i] == 0) return nullptr;
+    }
+  }
+  void emplace(uint64_t key, int value) {
+    if (2 * (size_ + 1) > keys_.size()) grow();
+    size_t i = slot(key);
+    for (; keys_[i] != 0; i = (i + 1) & mask_)
+      if (keys_[i] == key) return;
+    keys_[i] = key;
+    values_[i] = value;
+    ++size_;
+  }
+  void erase(uint64_t key) {
+    if (size_ == 0) return;
+    size_t i = slot(key);
+    for (; keys_[i] != key; i = (i + 1) & mask_)
+      if (keys_[i] == 0) return;
+    // Backward shift: the entries after the hole that may move into it do.
+    for (size_t j = (i + 1) & mask_; keys_[j] != 0; j = (j + 1) & mask_) {
+      const size_t home = slot(keys_[j]);
+      if (((j - home) & mask_) >= ((j - i) & mask_)) {
+        keys_[i] = keys_[j];
+        values_[i] = values_[j];
+        i = j;
+      }
+    }
+    keys_[i] = 0;
+    --size_;
+  }
+  void clear() {
+    keys_.clear();
+    values_.clear();
+    size_ = 0;
+    mask_ = 0;
+    shift_ = 63;
+  }
+
+ private:
+  size_t slot(uint64_t key) const { return static_cast<size_t>((key * 0x9e3779b97f4a7c15ULL) >> shift_); }
+  void grow() {
+    std::vector<uint64_t> keys = std::move(keys_);
+    std::vector<int> values = std::move(values_);
+    const size_t n = keys.empty() ? 1024 : 2 * keys.size();
+    keys_.assign(n, 0);
+    values_.assign(n, 0);
+    mask_ = n - 1;
+    shift_ = 64 - std::countr_zero(n);
+    size_ = 0;
+    for (size_t i = 0; i < keys.size(); ++i)
+      if (keys[i] != 0) emplace(keys[i], values[i]);
+  }
+
+  std::vector<uint64_t> keys_;
+  std::vector<int> values_;
+  size_t size_ = 0;
+  size_t mask_ = 0;
+  int shift_ = 63;
+};
+
 // K l/{x} by (l, x), valid while {x} is a tag of l: single-literal tags are
 // by far the most asked for.
-std::unordered_map<uint64_t, int> single_tag_atoms;
+FlatIntMap single_tag_atoms;
 
 inline uint64_t single_key(int l, int x) {
   return (static_cast<uint64_t>(static_cast<uint32_t>(l)) << 32) | static_cast<uint32_t>(x);
@@ -76,8 +144,7 @@ std::string get_name_lxi(int l, const std::set<int>& t) {
 int tagged_t0c(int l, const std::set<int>& t) {
   if (t.empty()) return k(l);
   if (t.size() == 1) {
-    auto hit = single_tag_atoms.find(single_key(l, *t.begin()));
-    if (hit != single_tag_atoms.end()) return hit->second;
+    if (const int* hit = single_tag_atoms.find(single_key(l, *t.begin()))) return *hit;
   }
   tags[l].insert(t);
   const int key = use_s0s ? atom_of(l) : l;

@@ -23,8 +23,15 @@ namespace t0c {
 
 namespace {
 
-const char* const kSupportComment = "K Ci//tagi -> KL//tag, tagi maximal";
-const char* const kCancelComment = "-K -Ci//tagi -> -K-L//tag, all tagi maximal";
+// Interned once: millions of rules carry them.
+const Comment& support_comment() {
+  static const Comment c("K Ci//tagi -> KL//tag, tagi maximal");
+  return c;
+}
+const Comment& cancel_comment() {
+  static const Comment c("-K -Ci//tagi -> -K-L//tag, all tagi maximal");
+  return c;
+}
 
 inline size_t atom_of(int l) { return static_cast<size_t>(l < 0 ? -static_cast<long>(l) : l); }
 
@@ -37,7 +44,7 @@ int known_under(int x, const std::set<int>& t) { return tag_relevant(t, x) ? tag
 
 void add_support(const When& w, const std::set<int>& t, Act& a_p) {
   When support;
-  support.comment = kSupportComment;
+  support.comment = support_comment();
   for (int c : w.prec) support.prec.insert(known_under(c, t));
   for (int e : w.eff) support.eff.insert(known_under(e, t));
   a_p.addWhen(std::move(support));
@@ -45,7 +52,7 @@ void add_support(const When& w, const std::set<int>& t, Act& a_p) {
 
 void add_cancellation(const When& w, const std::set<int>& t, Act& a_p) {
   When cancel;
-  cancel.comment = kCancelComment;
+  cancel.comment = cancel_comment();
   for (int c : w.prec) cancel.prec.insert(-known_under(-c, t));
   for (int e : w.eff) cancel.eff.insert(-known_under(-e, t));
   a_p.addWhen(std::move(cancel));
