@@ -92,6 +92,24 @@ class FlatIntMap {
 // by far the most asked for.
 FlatIntMap single_tag_atoms;
 
+bool single_cache_on = false;
+std::vector<SingleTags> single_cache;  // by literal: 2a for a, 2a+1 for -a
+
+inline size_t cache_slot(int l) { return l < 0 ? 2 * static_cast<size_t>(-static_cast<long>(l)) + 1 : 2 * static_cast<size_t>(l); }
+
+// Keeps a built entry of l in step with a tag just added.
+void note_new_tag(int l, const std::set<int>& t) {
+  const size_t i = cache_slot(l);
+  if (i >= single_cache.size() || !single_cache[i].built) return;
+  SingleTags& st = single_cache[i];
+  if (t.size() != 1) {
+    st.all_single = false;
+    return;
+  }
+  const int x = *t.begin();
+  st.xs.insert(std::lower_bound(st.xs.begin(), st.xs.end(), x), x);
+}
+
 inline uint64_t single_key(int l, int x) {
   return (static_cast<uint64_t>(static_cast<uint32_t>(l)) << 32) | static_cast<uint32_t>(x);
 }
@@ -146,7 +164,7 @@ int tagged_t0c(int l, const std::set<int>& t) {
   if (t.size() == 1) {
     if (const int* hit = single_tag_atoms.find(single_key(l, *t.begin()))) return *hit;
   }
-  tags[l].insert(t);
+  if (tags[l].insert(t).second && single_cache_on) note_new_tag(l, t);
   const int key = use_s0s ? atom_of(l) : l;
   const int sign = use_s0s && l < 0 ? -1 : 1;
   std::map<std::set<int>, int>& by_tag = tags_t0c[key];
@@ -160,6 +178,40 @@ int tagged_t0c(int l, const std::set<int>& t) {
   }
   if (t.size() == 1) single_tag_atoms.emplace(single_key(l, *t.begin()), sign * it->second);
   return sign * it->second;
+}
+
+int tagged_single(int l, int x) {
+  if (const int* hit = single_tag_atoms.find(single_key(l, x))) return *hit;
+  return tagged_t0c(l, std::set<int>{x});
+}
+
+void begin_single_tags() {
+  single_cache.clear();
+  single_cache_on = true;
+}
+
+void end_single_tags() {
+  single_cache_on = false;
+  std::vector<SingleTags>().swap(single_cache);
+}
+
+const SingleTags& single_tags(int l) {
+  const size_t i = cache_slot(l);
+  if (i >= single_cache.size()) single_cache.resize(std::max(i + 1, 2 * single_cache.size()));
+  SingleTags& st = single_cache[i];
+  if (!st.built) {
+    st.built = true;
+    const std::set<std::set<int>>& ts = tags_of(l);
+    st.xs.reserve(ts.size());
+    for (const std::set<int>& t : ts) {
+      if (t.size() != 1) {
+        st.all_single = false;
+        break;
+      }
+      st.xs.push_back(*t.begin());
+    }
+  }
+  return st;
 }
 
 void calc_ramifications(int e, const std::set<int>& tag_e, std::set<std::set<int>>& ramifications) {
@@ -201,6 +253,7 @@ void forget_tag(int l, const std::set<int>& t) {
 }
 
 void reset_tagged_atoms() {
+  end_single_tags();
   single_tag_atoms.clear();
   tags_t0c.clear();
   inv_tags_t0c.clear();
