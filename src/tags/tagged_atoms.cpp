@@ -14,8 +14,6 @@
 
 namespace t0c {
 
-std::map<int, std::map<std::set<int>, int>> tags_t0c;
-std::map<int, tag_t> inv_tags_t0c;
 std::map<std::set<int>, int> tag2val;
 int tagval = 1;
 
@@ -92,6 +90,11 @@ class FlatIntMap {
 // by far the most asked for.
 FlatIntMap single_tag_atoms;
 
+// Every translated atom by (literal, tag): single tags in a flat table,
+// longer ones (rare) by literal and tag.
+FlatIntMap single_tag_numbers;
+std::map<int, std::map<std::set<int>, int>> long_tag_numbers;
+
 bool single_cache_on = false;
 std::vector<SingleTags> single_cache;  // by literal: 2a for a, 2a+1 for -a
 
@@ -159,6 +162,17 @@ std::string get_name_lxi(int l, const std::set<int>& t) {
   return name;
 }
 
+namespace {
+
+int new_tagged_atom(int key, const std::set<int>& t) {
+  atoms_p.push_back(get_name_lxi(key, t));
+  const int number = static_cast<int>(atoms_p.size()) - 1;
+  std::cout << number << " = " << atoms_p.back() << "\n";
+  return number;
+}
+
+}  // namespace
+
 int tagged_t0c(int l, const std::set<int>& t) {
   if (t.empty()) return k(l);
   if (t.size() == 1) {
@@ -167,17 +181,23 @@ int tagged_t0c(int l, const std::set<int>& t) {
   if (tags[l].insert(t).second && single_cache_on) note_new_tag(l, t);
   const int key = use_s0s ? atom_of(l) : l;
   const int sign = use_s0s && l < 0 ? -1 : 1;
-  std::map<std::set<int>, int>& by_tag = tags_t0c[key];
-  auto it = by_tag.find(t);
-  if (it == by_tag.end()) {
-    atoms_p.push_back(get_name_lxi(key, t));
-    const int number = static_cast<int>(atoms_p.size()) - 1;
-    it = by_tag.emplace(t, number).first;
-    inv_tags_t0c.emplace(number, tag_t{key, t});
-    std::cout << number << " = " << atoms_p.back() << "\n";
+  int number = 0;
+  if (t.size() == 1) {
+    const uint64_t at = single_key(key, *t.begin());
+    if (const int* known = single_tag_numbers.find(at)) {
+      number = *known;
+    } else {
+      number = new_tagged_atom(key, t);
+      single_tag_numbers.emplace(at, number);
+    }
+  } else {
+    std::map<std::set<int>, int>& by_tag = long_tag_numbers[key];
+    auto it = by_tag.find(t);
+    if (it == by_tag.end()) it = by_tag.emplace(t, new_tagged_atom(key, t)).first;
+    number = it->second;
   }
-  if (t.size() == 1) single_tag_atoms.emplace(single_key(l, *t.begin()), sign * it->second);
-  return sign * it->second;
+  if (t.size() == 1) single_tag_atoms.emplace(single_key(l, *t.begin()), sign * number);
+  return sign * number;
 }
 
 int tagged_single(int l, int x) {
@@ -255,8 +275,8 @@ void forget_tag(int l, const std::set<int>& t) {
 void reset_tagged_atoms() {
   end_single_tags();
   single_tag_atoms.clear();
-  tags_t0c.clear();
-  inv_tags_t0c.clear();
+  single_tag_numbers.clear();
+  long_tag_numbers.clear();
   tag2val.clear();
   tagval = 1;
 }

@@ -11,11 +11,6 @@
 
 namespace t0c {
 
-using tag_t = std::pair<int, std::set<int>>;
-// (literal, tag) -> translated atom, kept as literal -> tag -> atom so that a
-// lookup does not build a key.
-extern std::map<int, std::map<std::set<int>, int>> tags_t0c;
-extern std::map<int, tag_t> inv_tags_t0c;
 extern std::map<std::set<int>, int> tag2val;  // long tag -> number used in its name
 extern int tagval;
 
