@@ -124,17 +124,11 @@ void create_init_atoms() {
     for (const std::set<int>& t : ts)
       if (t.size() == 1) tagged_by[*t.begin()].push_back(x);
   for (int t : all_tags) {
+    static const std::vector<int> kNone;
     auto with_tag = tagged_by.find(t);
-    const std::vector<int>* candidates = with_tag == tagged_by.end() ? nullptr : &with_tag->second;
+    const std::vector<int>& candidates = with_tag == tagged_by.end() ? kNone : with_tag->second;
     const std::set<int> single{t};
-    size_t next = 0;
-    // Both walks ascend: a literal of the closure is tagged when it is next
-    // among the candidates.
-    for_each_implied_with_known(t, [&](int x) {
-      if (!candidates) return;
-      while (next < candidates->size() && (*candidates)[next] < x) ++next;
-      if (next < candidates->size() && (*candidates)[next] == x) init_atoms.insert(tagged_t0c(x, single));
-    });
+    for_each_implied_with_known(t, candidates, [&](int x) { init_atoms.insert(tagged_t0c(x, single)); });
   }
   for (int l : true_literals) {
     init_atoms.insert(k(l));

@@ -422,7 +422,7 @@ void implies_with_init_and_known(int l, std::set<int>& s) {
   implies_with_init_gen(l, s, implies_known_cache);
 }
 
-void for_each_implied_with_known(int l, const std::function<void(int)>& f) {
+void for_each_implied_with_known(int l, const std::vector<int>& among, const std::function<void(int)>& f) {
   ensure_init_clauses();
   if (!known_propagator) {
     known_propagator = std::make_unique<UnitPropagator>(init_clauses);
@@ -439,7 +439,8 @@ void for_each_implied_with_known(int l, const std::function<void(int)>& f) {
     // A contradiction: the partial result is unit resolution's own.
     std::set<int> s;
     implies_with_init_and_known(l, s);
-    for (int x : s) f(x);
+    for (int x : among)
+      if (s.count(x)) f(x);
     return;
   }
   const std::vector<int>& base = known_propagator->base_closure();
@@ -458,12 +459,10 @@ void for_each_implied_with_known(int l, const std::function<void(int)>& f) {
   std::cout.write(known_base_text.data() + known_base_offset[from],
                   static_cast<std::streamsize>(known_base_offset[base.size()] - known_base_offset[from]));
   std::cout << "\n";
-  size_t i = 0;
-  for (int x : extra) {
-    for (; i < base.size() && base[i] < x; ++i) f(base[i]);
-    f(x);
-  }
-  for (; i < base.size(); ++i) f(base[i]);
+  // The closure is the base with the extra literals: far more than are asked
+  // about, so the asked ones are looked up in it.
+  for (int x : among)
+    if (std::binary_search(base.begin(), base.end(), x) || std::binary_search(extra.begin(), extra.end(), x)) f(x);
 }
 
 void reset_relevance() {

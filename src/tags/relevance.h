@@ -37,11 +37,11 @@ void implies_with_init(int l, std::set<int>& s);
 // s becomes the literals known initially plus l, closed the same way.
 void implies_with_init_and_known(int l, std::set<int>& s);
 
-// Calls f on every literal of implies_with_init_and_known(l) in ascending
-// order, printing the same trace, without building the set: the literals
-// known initially can run to the hundred thousands, and the only caller asks
-// for every literal once.
-void for_each_implied_with_known(int l, const std::function<void(int)>& f);
+// Calls f, in ascending order, on every literal of `among` (sorted) that is
+// in implies_with_init_and_known(l), printing the same trace, without
+// building the set: the literals known initially can run to the hundred
+// thousands.
+void for_each_implied_with_known(int l, const std::vector<int>& among, const std::function<void(int)>& f);
 
 // Appends the trace form of literal x: its atom's name, then "(x) ".
 void append_lit_text(std::string& out, int x);

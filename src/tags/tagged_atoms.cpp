@@ -1,9 +1,10 @@
 #include "tags/tagged_atoms.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <iostream>
-#include <unordered_map>
+#include <vector>
 
 #include "driver/options.h"
 #include "grounding/reachability.h"
@@ -13,16 +14,104 @@
 
 namespace t0c {
 
-std::map<int, std::map<std::set<int>, int>> tags_t0c;
-std::map<int, tag_t> inv_tags_t0c;
 std::map<std::set<int>, int> tag2val;
 int tagval = 1;
 
 namespace {
 
+// An open-addressing table from nonzero 64-bit keys to ints: one probe
+// sequence in a flat array instead of a node per entry.
+class FlatIntMap {
+ public:
+  const int* find(uint64_t key) const {
+    if (size_ == 0) return nullptr;
+    for (size_t i = slot(key);; i = (i + 1) & mask_) {
+      if (keys_[i] == key) return &values_[i];
+      if (keys_[i] == 0) return nullptr;
+    }
+  }
+  void emplace(uint64_t key, int value) {
+    if (2 * (size_ + 1) > keys_.size()) grow();
+    size_t i = slot(key);
+    for (; keys_[i] != 0; i = (i + 1) & mask_)
+      if (keys_[i] == key) return;
+    keys_[i] = key;
+    values_[i] = value;
+    ++size_;
+  }
+  void erase(uint64_t key) {
+    if (size_ == 0) return;
+    size_t i = slot(key);
+    for (; keys_[i] != key; i = (i + 1) & mask_)
+      if (keys_[i] == 0) return;
+    // Backward shift: the entries after the hole that may move into it do.
+    for (size_t j = (i + 1) & mask_; keys_[j] != 0; j = (j + 1) & mask_) {
+      const size_t home = slot(keys_[j]);
+      if (((j - home) & mask_) >= ((j - i) & mask_)) {
+        keys_[i] = keys_[j];
+        values_[i] = values_[j];
+        i = j;
+      }
+    }
+    keys_[i] = 0;
+    --size_;
+  }
+  void clear() {
+    keys_.clear();
+    values_.clear();
+    size_ = 0;
+    mask_ = 0;
+    shift_ = 63;
+  }
+
+ private:
+  size_t slot(uint64_t key) const { return static_cast<size_t>((key * 0x9e3779b97f4a7c15ULL) >> shift_); }
+  void grow() {
+    std::vector<uint64_t> keys = std::move(keys_);
+    std::vector<int> values = std::move(values_);
+    const size_t n = keys.empty() ? 1024 : 2 * keys.size();
+    keys_.assign(n, 0);
+    values_.assign(n, 0);
+    mask_ = n - 1;
+    shift_ = 64 - std::countr_zero(n);
+    size_ = 0;
+    for (size_t i = 0; i < keys.size(); ++i)
+      if (keys[i] != 0) emplace(keys[i], values[i]);
+  }
+
+  std::vector<uint64_t> keys_;
+  std::vector<int> values_;
+  size_t size_ = 0;
+  size_t mask_ = 0;
+  int shift_ = 63;
+};
+
 // K l/{x} by (l, x), valid while {x} is a tag of l: single-literal tags are
 // by far the most asked for.
-std::unordered_map<uint64_t, int> single_tag_atoms;
+FlatIntMap single_tag_atoms;
+
+// Every translated atom by (literal, tag): single tags in a flat table,
+// longer ones (rare) by literal and tag.
+FlatIntMap single_tag_numbers;
+std::map<int, std::map<std::set<int>, int>> long_tag_numbers;
+
+bool single_cache_on = false;
+std::vector<SingleTags> single_cache;  // by literal: 2a for a, 2a+1 for -a
+
+inline size_t cache_slot(int l) { return l < 0 ? 2 * static_cast<size_t>(-static_cast<long>(l)) + 1 : 2 * static_cast<size_t>(l); }
+
+// Keeps a built entry of l in step with a tag just added.
+void note_new_tag(int l, const std::set<int>& t) {
+  const size_t i = cache_slot(l);
+  if (i >= single_cache.size() || !single_cache[i].built) return;
+  SingleTags& st = single_cache[i];
+  if (t.size() != 1) {
+    st.all_single = false;
+    return;
+  }
+  const int x = *t.begin();
+  st.xs.insert(std::lower_bound(st.xs.begin(), st.xs.end(), x), x);
+}
 
 inline uint64_t single_key(int l, int x) {
   return (static_cast<uint64_t>(static_cast<uint32_t>(l)) << 32) | static_cast<uint32_t>(x);
@@ -73,26 +162,76 @@ std::string get_name_lxi(int l, const std::set<int>& t) {
   return name;
 }
 
+namespace {
+
+int new_tagged_atom(int key, const std::set<int>& t) {
+  atoms_p.push_back(get_name_lxi(key, t));
+  const int number = static_cast<int>(atoms_p.size()) - 1;
+  std::cout << number << " = " << atoms_p.back() << "\n";
+  return number;
+}
+
+}  // namespace
+
 int tagged_t0c(int l, const std::set<int>& t) {
   if (t.empty()) return k(l);
   if (t.size() == 1) {
-    auto hit = single_tag_atoms.find(single_key(l, *t.begin()));
-    if (hit != single_tag_atoms.end()) return hit->second;
+    if (const int* hit = single_tag_atoms.find(single_key(l, *t.begin()))) return *hit;
   }
-  tags[l].insert(t);
+  if (tags[l].insert(t).second && single_cache_on) note_new_tag(l, t);
   const int key = use_s0s ? atom_of(l) : l;
   const int sign = use_s0s && l < 0 ? -1 : 1;
-  std::map<std::set<int>, int>& by_tag = tags_t0c[key];
-  auto it = by_tag.find(t);
-  if (it == by_tag.end()) {
-    atoms_p.push_back(get_name_lxi(key, t));
-    const int number = static_cast<int>(atoms_p.size()) - 1;
-    it = by_tag.emplace(t, number).first;
-    inv_tags_t0c.emplace(number, tag_t{key, t});
-    std::cout << number << " = " << atoms_p.back() << "\n";
+  int number = 0;
+  if (t.size() == 1) {
+    const uint64_t at = single_key(key, *t.begin());
+    if (const int* known = single_tag_numbers.find(at)) {
+      number = *known;
+    } else {
+      number = new_tagged_atom(key, t);
+      single_tag_numbers.emplace(at, number);
+    }
+  } else {
+    std::map<std::set<int>, int>& by_tag = long_tag_numbers[key];
+    auto it = by_tag.find(t);
+    if (it == by_tag.end()) it = by_tag.emplace(t, new_tagged_atom(key, t)).first;
+    number = it->second;
   }
-  if (t.size() == 1) single_tag_atoms.emplace(single_key(l, *t.begin()), sign * it->second);
-  return sign * it->second;
+  if (t.size() == 1) single_tag_atoms.emplace(single_key(l, *t.begin()), sign * number);
+  return sign * number;
+}
+
+int tagged_single(int l, int x) {
+  if (const int* hit = single_tag_atoms.find(single_key(l, x))) return *hit;
+  return tagged_t0c(l, std::set<int>{x});
+}
+
+void begin_single_tags() {
+  single_cache.clear();
+  single_cache_on = true;
+}
+
+void end_single_tags() {
+  single_cache_on = false;
+  std::vector<SingleTags>().swap(single_cache);
+}
+
+const SingleTags& single_tags(int l) {
+  const size_t i = cache_slot(l);
+  if (i >= single_cache.size()) single_cache.resize(std::max(i + 1, 2 * single_cache.size()));
+  SingleTags& st = single_cache[i];
+  if (!st.built) {
+    st.built = true;
+    const std::set<std::set<int>>& ts = tags_of(l);
+    st.xs.reserve(ts.size());
+    for (const std::set<int>& t : ts) {
+      if (t.size() != 1) {
+        st.all_single = false;
+        break;
+      }
+      st.xs.push_back(*t.begin());
+    }
+  }
+  return st;
 }
 
 void calc_ramifications(int e, const std::set<int>& tag_e, std::set<std::set<int>>& ramifications) {
@@ -134,9 +273,10 @@ void forget_tag(int l, const std::set<int>& t) {
 }
 
 void reset_tagged_atoms() {
+  end_single_tags();
   single_tag_atoms.clear();
-  tags_t0c.clear();
-  inv_tags_t0c.clear();
+  single_tag_numbers.clear();
+  long_tag_numbers.clear();
   tag2val.clear();
   tagval = 1;
 }

@@ -5,16 +5,12 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "logic/literal_set.h"
 
 namespace t0c {
 
-using tag_t = std::pair<int, std::set<int>>;
-// (literal, tag) -> translated atom, kept as literal -> tag -> atom so that a
-// lookup does not build a key.
-extern std::map<int, std::map<std::set<int>, int>> tags_t0c;
-extern std::map<int, tag_t> inv_tags_t0c;
 extern std::map<std::set<int>, int> tag2val;  // long tag -> number used in its name
 extern int tagval;
 
@@ -24,6 +20,21 @@ void calc_ramifications(int e, const std::set<int>& tag_e, std::set<std::set<int
 void prop_support(int e, const std::set<int>& tag, LiteralSet& eff, bool do_cancel);
 void prop_support(int e, const std::set<int>& tag, std::set<int>& eff, bool do_cancel);
 void prop_cancellation(int e, const std::set<int>& tag, LiteralSet& eff);
+
+// K l/{x}: the common lookup without a set for the tag.
+int tagged_single(int l, int x);
+
+// The tags of a literal as sorted ints while all of them are single
+// literals; `all_single` is false otherwise. Kept in step with the tags that
+// tagged_t0c adds between begin_single_tags and end_single_tags.
+struct SingleTags {
+  std::vector<int> xs;
+  bool all_single = true;
+  bool built = false;
+};
+void begin_single_tags();
+void end_single_tags();
+const SingleTags& single_tags(int l);
 
 // Called when t stops being a tag of l.
 void forget_tag(int l, const std::set<int>& t);

@@ -23,8 +23,15 @@ namespace t0c {
 
 namespace {
 
-const char* const kSupportComment = "K Ci//tagi -> KL//tag, tagi maximal";
-const char* const kCancelComment = "-K -Ci//tagi -> -K-L//tag, all tagi maximal";
+// Interned once: millions of rules carry them.
+const Comment& support_comment() {
+  static const Comment c("K Ci//tagi -> KL//tag, tagi maximal");
+  return c;
+}
+const Comment& cancel_comment() {
+  static const Comment c("-K -Ci//tagi -> -K-L//tag, all tagi maximal");
+  return c;
+}
 
 inline size_t atom_of(int l) { return static_cast<size_t>(l < 0 ? -static_cast<long>(l) : l); }
 
@@ -37,7 +44,7 @@ int known_under(int x, const std::set<int>& t) { return tag_relevant(t, x) ? tag
 
 void add_support(const When& w, const std::set<int>& t, Act& a_p) {
   When support;
-  support.comment = kSupportComment;
+  support.comment = support_comment();
   for (int c : w.prec) support.prec.insert(known_under(c, t));
   for (int e : w.eff) support.eff.insert(known_under(e, t));
   a_p.addWhen(std::move(support));
@@ -45,10 +52,66 @@ void add_support(const When& w, const std::set<int>& t, Act& a_p) {
 
 void add_cancellation(const When& w, const std::set<int>& t, Act& a_p) {
   When cancel;
-  cancel.comment = kCancelComment;
+  cancel.comment = cancel_comment();
   for (int c : w.prec) cancel.prec.insert(-known_under(-c, t));
   for (int e : w.eff) cancel.eff.insert(-known_under(-e, t));
   a_p.addWhen(std::move(cancel));
+}
+
+// The rules of the general case below for tags {x} given as ints.
+int known_under_single(int c, int x) { return relevant_to(x, c) ? tagged_single(c, x) : k(c); }
+
+void add_support_single(const When& w, int x, Act& a_p) {
+  When support;
+  support.comment = support_comment();
+  support.prec.reserve(w.prec.size());
+  support.eff.reserve(w.eff.size());
+  for (int c : w.prec) support.prec.insert(known_under_single(c, x));
+  for (int e : w.eff) support.eff.insert(known_under_single(e, x));
+  a_p.addWhen(std::move(support));
+}
+
+void add_cancellation_single(const When& w, int x, Act& a_p) {
+  When cancel;
+  cancel.comment = cancel_comment();
+  cancel.prec.reserve(w.prec.size());
+  cancel.eff.reserve(w.eff.size());
+  for (int c : w.prec) cancel.prec.insert(-known_under_single(-c, x));
+  for (int e : w.eff) cancel.eff.insert(-known_under_single(-e, x));
+  a_p.addWhen(std::move(cancel));
+}
+
+// proc_when_t0c_maximal where every literal involved has single-literal tags
+// only: tags as ints, no sets built or compared. False if some literal has a
+// longer tag.
+bool proc_when_single(const When& w, Act& a_p) {
+  std::vector<int> collected;
+  for (const LiteralSet* lits : {&w.eff, &w.prec})
+    for (int x : *lits) {
+      const SingleTags& st = single_tags(x);
+      if (!st.all_single) return false;
+      collected.insert(collected.end(), st.xs.begin(), st.xs.end());
+    }
+  for (int e : w.eff)
+    if (!single_tags(-e).all_single) return false;
+  std::sort(collected.begin(), collected.end());
+  collected.erase(std::unique(collected.begin(), collected.end()), collected.end());
+
+  for (int x : collected) {
+    add_support_single(w, x, a_p);
+    add_cancellation_single(w, x, a_p);
+  }
+
+  std::vector<int> uncovered;
+  for (int e : w.eff) {
+    // Rules only add single tags: -e still has no longer one.
+    for (int x : single_tags(-e).xs)
+      if (!std::binary_search(collected.begin(), collected.end(), x)) uncovered.push_back(x);
+  }
+  std::sort(uncovered.begin(), uncovered.end());
+  uncovered.erase(std::unique(uncovered.begin(), uncovered.end()), uncovered.end());
+  for (int x : uncovered) add_cancellation_single(w, x, a_p);
+  return true;
 }
 
 // Positions of the disjunctions by the tag indexes they contain.
@@ -138,12 +201,15 @@ void make_k_t0c() {
   calc_tags();
 
   registerEntry("make_split_t0c()");
+  begin_single_tags();
   for (size_t k = 1; k < whens.size(); ++k) {
     const When& w = whenAt(static_cast<unsigned>(k));
     if (!w.used) continue;
     KOVRIN_CHECK(w.father < actions_p.size());
+    if (w.eff.empty() || proc_when_single(w, actions_p[w.father])) continue;
     proc_when_t0c_maximal(w, actions_p[w.father]);
   }
+  end_single_tags();
   registerExit();
 
   std::cout << "\n\nHaciendo merge...\n";
