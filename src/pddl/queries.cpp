@@ -61,6 +61,14 @@ int mapAtom(int a, const AtomRenumbering* r2a, bool onStderr) {
   return (*r2a)[a];
 }
 
+// Effect codes (atom * 2, plus 1 when deleted) as literals of the instance.
+void insertEffectCodes(const std::vector<int>& codes, const AtomRenumbering* r2a, LiteralSet& eff) {
+  for (int c : codes) {
+    const int m = mapAtom(c / 2, r2a, false);
+    eff.insert(c % 2 ? -m : m);
+  }
+}
+
 }  // namespace
 
 int atomId(formula_t* f, const int* parameters) {
@@ -496,10 +504,7 @@ int condEffectAtoms(formula_t* f, const int* parameters, std::vector<int>& codes
       }
       codes.clear();
       collectPlainFormulaAtoms(f->effect, parameters, codes);
-      for (int c : codes) {
-        int m = mapAtom(c / 2, r2a, false);
-        w.eff.insert(c % 2 ? -m : m);
-      }
+      insertEffectCodes(codes, r2a, w.eff);
       if (w.prec.empty()) {
         act.eff.insert(w.eff.begin(), w.eff.end());
       } else {
@@ -554,10 +559,7 @@ bool operatorAtomsWhenWith(schema_t* schema, const int* parameters, Act& act, co
 
   codes.clear();
   collectUncondEffectAtoms(schema->effect, parameters, codes);
-  for (int c : codes) {
-    int m = mapAtom(c / 2, r2a, false);
-    act.eff.insert(c % 2 ? -m : m);
-  }
+  insertEffectCodes(codes, r2a, act.eff);
 
   codes.clear();
   int handled = condEffectAtoms(schema->effect, parameters, codes, act, r2a, reachable, staticTrue);
