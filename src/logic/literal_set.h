@@ -122,6 +122,16 @@ class LiteralSet {
     return d + at;
   }
 
+  // Removes every literal for which drop(l) holds, in one pass.
+  template <class Pred>
+  size_t erase_if(Pred drop) {
+    int* d = data();
+    int* kept = std::remove_if(d, d + size_, drop);
+    const size_t removed = static_cast<size_t>(d + size_ - kept);
+    size_ = static_cast<uint32_t>(kept - d);
+    return removed;
+  }
+
   void swap(LiteralSet& o) noexcept {
     LiteralSet t(std::move(o));
     o = std::move(*this);

@@ -28,13 +28,42 @@ void for_each_rule(F f) {
     for (When& w : actions_p[i].conds) f(w);
 }
 
-void clean_act(Act& a) {
-  clean_eff(a.eff);
-  for (When& w : a.conds) clean_cond(w);
+// Atoms to delete as one flag per atom: every literal of every rule is
+// looked up.
+using AtomMask = std::vector<char>;
+
+bool deleted(const AtomMask& todel, int l) {
+  const size_t a = atom_of(l);
+  return a < todel.size() && todel[a] != 0;
+}
+
+void clean_eff(LiteralSet& eff, const AtomMask& todel) {
+  eff.erase_if([&todel](int l) { return deleted(todel, l); });
+}
+
+void clean_cond(When& w, const AtomMask& todel) {
+  clean_eff(w.eff, todel);
+  for (int c : w.prec)
+    if (deleted(todel, c)) {
+      w.used = false;
+      break;
+    }
+}
+
+void clean_act(Act& a, const AtomMask& todel) {
+  clean_eff(a.eff, todel);
+  for (When& w : a.conds) clean_cond(w, todel);
   for (auto& [eff, conds] : a.branch_eff) {
-    clean_eff(eff);
-    for (When& w : conds) clean_cond(w);
+    clean_eff(eff, todel);
+    for (When& w : conds) clean_cond(w, todel);
   }
+}
+
+AtomMask mask_of(const std::set<int>& atoms) {
+  AtomMask m(atoms.empty() ? 0 : static_cast<size_t>(*atoms.rbegin()) + 1, 0);
+  for (int a : atoms)
+    if (a >= 0) m[static_cast<size_t>(a)] = 1;
+  return m;
 }
 
 }  // namespace
@@ -84,14 +113,14 @@ void clean_actions() {
   clean_tags(init_tags, atoms_p_todel);
   clean_tags(tags, atoms_p_todel);
 
-  for (size_t i = 1; i < actions_p.size(); ++i) clean_act(actions_p[i]);
-  for (size_t i = 1; i < observations_p.size(); ++i) clean_act(observations_p[i]);
+  const AtomMask todel = mask_of(atoms_p_todel);
+  for (size_t i = 1; i < actions_p.size(); ++i) clean_act(actions_p[i], todel);
+  for (size_t i = 1; i < observations_p.size(); ++i) clean_act(observations_p[i], todel);
   registerExit();
 }
 
 void clean_eff(LiteralSet& eff) {
-  for (auto it = eff.begin(); it != eff.end();)
-    it = atoms_p_todel.count(static_cast<int>(atom_of(*it))) ? eff.erase(it) : std::next(it);
+  eff.erase_if([](int l) { return atoms_p_todel.count(static_cast<int>(atom_of(l))) != 0; });
 }
 
 void clean_cond(When& w) {

@@ -28,6 +28,21 @@ TEST(LiteralSet, KeepsOrderAndDropsRepetitions) {
   EXPECT_EQ(*s.rbegin(), 5);
 }
 
+TEST(LiteralSet, EraseIfKeepsTheRestInOrder) {
+  for (int n : {0, 3, 9, 60}) {
+    SCOPED_TRACE(n);
+    LiteralSet s;
+    std::set<int> ref;
+    for (int i = -n; i <= n; i += 3) {
+      s.insert(i);
+      ref.insert(i);
+    }
+    auto drop = [](int l) { return l % 2 != 0 || l == 0; };
+    EXPECT_EQ(s.erase_if(drop), std::erase_if(ref, drop));
+    EXPECT_EQ(items(s), items(ref));
+  }
+}
+
 TEST(LiteralSet, ComparesAsOrderedSets) {
   // Lexicographic, a prefix before its extensions, as std::set compares.
   const std::vector<std::set<int>> sets = {{}, {-2}, {-2, 1}, {-2, 1, 4}, {-1}, {1, 2}, {3}};
