@@ -84,18 +84,21 @@ void seed_by_relevance() {
   precs_and_goals = goal_literals;
   precs_and_goals.insert(precs_literals.begin(), precs_literals.end());
   // Many goals and preconditions share relevant literals and tags: each
-  // (literal, tag) pair is decided once.
+  // (literal, tag) pair is decided once, and a relevance set shared by
+  // several of them (one per component) is walked once per tag.
   std::unordered_set<uint64_t> decided;
+  std::set<std::pair<const LitSet*, int>> walked;
   for (int p : precs_and_goals) {
     const LitSet& relevant_to_p = rev_rel(p);
     std::set<int> in_merge;
     tags_in_merge(p, in_merge);
     for (int t : in_merge)
-      relevant_to_p.for_each([&](int r) {
-        const uint64_t key = (static_cast<uint64_t>(static_cast<uint32_t>(r)) << 32) | static_cast<uint32_t>(t);
-        if (decided.insert(key).second && is_relevant_star(t, r)) add_simple_tag(r, t);
-        return true;
-      });
+      if (walked.emplace(&relevant_to_p, t).second)
+        relevant_to_p.for_each([&](int r) {
+          const uint64_t key = (static_cast<uint64_t>(static_cast<uint32_t>(r)) << 32) | static_cast<uint32_t>(t);
+          if (decided.insert(key).second && is_relevant_star(t, r)) add_simple_tag(r, t);
+          return true;
+        });
   }
   for (int o : atoms_observable)
     for (int t : all_tags)
