@@ -1,8 +1,7 @@
 #include "tags/tag_computation.h"
 
-#include <unordered_set>
-
 #include <iostream>
+#include <unordered_map>
 #include <vector>
 
 #include "contingent/t0c_cont.h"
@@ -86,19 +85,20 @@ void seed_by_relevance() {
   // Many goals and preconditions share relevant literals and tags: each
   // (literal, tag) pair is decided once, and a relevance set shared by
   // several of them (one per component) is walked once per tag.
-  std::unordered_set<uint64_t> decided;
+  std::unordered_map<int, LitSet> decided;  // by tag: the literals decided
   std::set<std::pair<const LitSet*, int>> walked;
   for (int p : precs_and_goals) {
     const LitSet& relevant_to_p = rev_rel(p);
     std::set<int> in_merge;
     tags_in_merge(p, in_merge);
-    for (int t : in_merge)
-      if (walked.emplace(&relevant_to_p, t).second)
-        relevant_to_p.for_each([&](int r) {
-          const uint64_t key = (static_cast<uint64_t>(static_cast<uint32_t>(r)) << 32) | static_cast<uint32_t>(t);
-          if (decided.insert(key).second && is_relevant_star(t, r)) add_simple_tag(r, t);
-          return true;
-        });
+    for (int t : in_merge) {
+      if (!walked.emplace(&relevant_to_p, t).second) continue;
+      LitSet& seen = decided[t];
+      relevant_to_p.for_each([&](int r) {
+        if (seen.insert(r) && is_relevant_star(t, r)) add_simple_tag(r, t);
+        return true;
+      });
+    }
   }
   for (int o : atoms_observable)
     for (int t : all_tags)
