@@ -1,20 +1,21 @@
 #!/usr/bin/env bash
 # Time and memory of kovrin on a list of benchmark pairs, beside a floor
 # measured in the same run: reading both input files and writing as many
-# bytes as kovrin wrote, into the same temporary folder.
+# bytes as kovrin wrote (both files and its standard output), into the same
+# temporary folder.
 #
-# usage: bench/run_bench.sh [-b BUILD_DIR] [-l PAIR_LIST] [-g] [-s] [-- kovrin options...]
+# usage: bench/run_bench.sh [-b BUILD_DIR] [-l PAIR_LIST] [-g] [-f] [-- kovrin options...]
 #   BUILD_DIR  directory holding the kovrin binary, or the binary (default: build)
 #   PAIR_LIST  file with one "domain problem" pair per line, relative to the
 #              benchmark folder (default: bench/largest_pairs.txt); a line
 #              "# options: ..." gives the options when none are passed
 #   -g         the list is a growing series: also print how time and memory
 #              grow with the output size
-#   -s         the output counts kovrin's standard output as well as both
-#              files (and the floor writes it too)
+#   -f         the output counts both files only, not the standard output
+#              (nor does the floor write it)
 # The benchmark folder is $KOVRIN_BENCHMARKS or ../shared/benchmarks.
 # Columns: exit status, wall and CPU seconds, floor seconds (wall), ratio
-# max(wall, cpu) / floor, peak resident MiB, output MiB (both files), the
+# max(wall, cpu) / floor, peak resident MiB, output MiB, the
 # memory bound 4 * output + 50 MiB, and the CPU seconds of grounding and of
 # the writer from the phase lines.
 set -u
@@ -22,13 +23,13 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build
 list=$root/bench/largest_pairs.txt
 growth=0
-with_stdout=0
-while getopts "b:l:gs" opt; do
+with_stdout=1
+while getopts "b:l:gf" opt; do
   case $opt in
     b) build=$(realpath "$OPTARG") ;;
     l) list=$OPTARG ;;
     g) growth=1 ;;
-    s) with_stdout=1 ;;
+    f) with_stdout=0 ;;
     *) sed -n '2,20p' "$0"; exit 2 ;;
   esac
 done

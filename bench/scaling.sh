@@ -20,5 +20,5 @@ for kind in wide oneof; do
     "$root/bench/gen_scaling.sh" "$kind" "$n" "$work"
     echo "$kind-d.pddl $kind-$n-p.pddl" >> "$work/$kind.txt"
   done
-  KOVRIN_BENCHMARKS=$work "$root/bench/run_bench.sh" -b "$build" -g -s -l "$work/$kind.txt"
+  KOVRIN_BENCHMARKS=$work "$root/bench/run_bench.sh" -b "$build" -g -l "$work/$kind.txt"
 done
