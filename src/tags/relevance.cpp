@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <unordered_map>
+#include <vector>
 
 #include "contingent/t0c_cont.h"
 #include "driver/options.h"
@@ -298,18 +300,71 @@ void calc_relevant() {
   registerExit();
 }
 
-void calc_single_clause(const std::set<int>& d) {
-  std::vector<int> found;
-  std::set<int> seen;
+namespace {
+
+// The observable literals of each relevance set, in its order, found once
+// per set (literals of one component share their set).
+class ObservablesOfRel {
+ public:
+  const std::vector<int>& of(int c) {
+    const LitSet& r = rel(c);
+    auto [it, fresh] = memo_.try_emplace(&r);
+    if (fresh)
+      r.for_each([&](int j) {
+        if (is_observable_literal(j)) it->second.push_back(j);
+        return true;
+      });
+    return it->second;
+  }
+
+ private:
+  std::unordered_map<const LitSet*, std::vector<int>> memo_;
+};
+
+// Literal marks by node, cleared after each use.
+class LiteralMarks {
+ public:
+  bool mark(int j) {
+    const size_t n = node_of(j);
+    if (n >= marked_.size()) marked_.resize(std::max(n + 1, 2 * marked_.size()), 0);
+    if (marked_[n]) return false;
+    marked_[n] = 1;
+    touched_.push_back(n);
+    return true;
+  }
+  void clear() {
+    for (size_t n : touched_) marked_[n] = 0;
+    touched_.clear();
+  }
+
+ private:
+  std::vector<char> marked_;
+  std::vector<size_t> touched_;
+};
+
+void seed_single_clause(const ClauseView d, ObservablesOfRel& observables, LiteralMarks& seen,
+                        std::vector<int>& found) {
+  found.clear();
   for (int c : d)
-    rel(c).for_each([&](int j) {
-      if (is_observable_literal(j) && seen.insert(j).second) found.push_back(j);
-      return true;
-    });
+    for (int j : observables.of(c))
+      if (seen.mark(j)) found.push_back(j);
+  seen.clear();
+  if (found.empty()) return;
+  std::sort(found.begin(), found.end());  // the sets are ordered: insert in order
   for (int c : d) {
     std::set<int>& target = slot(relevant_obs, relevant_n_obs, c);
-    target.insert(found.begin(), found.end());
+    for (int j : found) target.insert(target.end(), j);
   }
+}
+
+}  // namespace
+
+void calc_single_clause(const std::set<int>& d) {
+  const std::vector<int> literals(d.begin(), d.end());
+  ObservablesOfRel observables;
+  LiteralMarks seen;
+  std::vector<int> found;
+  seed_single_clause(ClauseView(literals.data(), literals.data() + literals.size()), observables, seen, found);
 }
 
 void calc_relevant_obs() {
@@ -317,8 +372,16 @@ void calc_relevant_obs() {
   relevant_obs.assign(natoms + 1, {});
   relevant_n_obs.assign(natoms + 1, {});
 
-  for (const ClauseView d : disj) calc_single_clause(d.to_set());
-  for (int a : simple_unknown) calc_single_clause({a, -a});
+  ObservablesOfRel observables_of_rel;
+  {
+    LiteralMarks seen;
+    std::vector<int> found;
+    for (const ClauseView d : disj) seed_single_clause(d, observables_of_rel, seen, found);
+    for (int a : simple_unknown) {
+      const int pair[2] = {-a, a};  // ascending, as a clause is
+      seed_single_clause(ClauseView(pair, pair + 2), observables_of_rel, seen, found);
+    }
+  }
 
   // l gains the observables of a clause d when a literal l2 of d reaches,
   // through rel, some t whose obs-relevance holds l; the literals that reach
@@ -329,19 +392,7 @@ void calc_relevant_obs() {
   for (int sign : {1, -1})
     for (size_t a = 1; a <= natoms; ++a)
       for (int j : rel_obs(sign * static_cast<int>(a))) holders[node(j)].push_back(sign * static_cast<int>(a));
-  std::vector<std::vector<int>> observables_of(nodes);  // observable literals of rel(c)
-  std::vector<char> observables_known(nodes, 0);
-  auto observables = [&](int c) -> const std::vector<int>& {
-    const size_t n = node(c);
-    if (!observables_known[n]) {
-      observables_known[n] = 1;
-      rel(c).for_each([&](int j) {
-        if (is_observable_literal(j)) observables_of[n].push_back(j);
-        return true;
-      });
-    }
-    return observables_of[n];
-  };
+  auto observables = [&](int c) -> const std::vector<int>& { return observables_of_rel.of(c); };
 
   for (int n = 1;; ++n) {
     if (verbose > 9) {
