@@ -92,7 +92,7 @@ void seed_by_relevance() {
     std::set<int> in_merge;
     tags_in_merge(p, in_merge);
     for (int t : in_merge) {
-      if (!walked.emplace(&relevant_to_p, t).second) continue;
+      if (!walked.insert({&relevant_to_p, t}).second) continue;
       LitSet& seen = decided[t];
       relevant_to_p.for_each([&](int r) {
         if (seen.insert(r) && is_relevant_star(t, r)) add_simple_tag(r, t);
