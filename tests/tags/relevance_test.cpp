@@ -6,6 +6,7 @@
 #include <set>
 #include <vector>
 
+#include "contingent/t0c_cont.h"
 #include "model/instance_db.h"
 #include "tags/relevance.h"
 
@@ -124,6 +125,31 @@ TEST_F(Relevance, StarRelevanceFollowsTheInitialClauses) {
   EXPECT_NE(out.find("IMPLIES_WITH_INIT: From lit a1(1) obtaing the following lits:a1(1) a2(2) \n"),
             std::string::npos)
       << out;
+}
+
+TEST_F(Relevance, ObservationRelevanceSeedsAndClosure) {
+  // Observable atoms 3 and 4; 1 -> 3, 2 -> 4, 5 -> 3; clauses {3, 6}, {1, 2};
+  // 5 is unknown without a clause.
+  load(6, {rule({1}, {3}), rule({2}, {4}), rule({5}, {3})}, {{3, 6}, {1, 2}});
+  atoms_observable = {3, 4};
+  simple_unknown = {5};
+  testing::internal::CaptureStdout();
+  t0c::calc_relevant();
+  t0c::calc_relevant_obs();
+  testing::internal::GetCapturedStdout();
+  // Seeds: each clause's literals get the observables relevant to any of them.
+  EXPECT_EQ(t0c::rel_obs(1), (Lits{3, 4}));
+  EXPECT_EQ(t0c::rel_obs(2), (Lits{3, 4}));
+  EXPECT_EQ(t0c::rel_obs(6), (Lits{3}));
+  EXPECT_EQ(t0c::rel_obs(5), (Lits{-3, 3}));
+  EXPECT_EQ(t0c::rel_obs(-5), (Lits{-3, 3}));
+  // Closure: 1 reaches 1, whose set holds 3, so 3 gains 4 from the other
+  // member of {1, 2}; 6 is not observable and gains nothing.
+  EXPECT_EQ(t0c::rel_obs(3), (Lits{3, 4}));
+  EXPECT_TRUE(t0c::rel_obs(4).empty());
+  EXPECT_TRUE(t0c::rel_obs(-1).empty());
+  atoms_observable.clear();
+  simple_unknown.clear();
 }
 
 TEST_F(Relevance, UncomputedTablesAnswerRelevant) {
