@@ -342,29 +342,55 @@ class LiteralMarks {
   std::vector<size_t> touched_;
 };
 
-void seed_single_clause(const ClauseView d, ObservablesOfRel& observables, LiteralMarks& seen,
-                        std::vector<int>& found) {
-  found.clear();
-  for (int c : d)
-    for (int j : observables.of(c))
-      if (seen.mark(j)) found.push_back(j);
-  seen.clear();
-  if (found.empty()) return;
-  std::sort(found.begin(), found.end());  // the sets are ordered: insert in order
-  for (int c : d) {
-    std::set<int>& target = slot(relevant_obs, relevant_n_obs, c);
-    for (int j : found) target.insert(target.end(), j);
+// The seeds of obs-relevance: every clause adds its observables to each of
+// its literals. Many clauses bring the same observables to a literal, so
+// each distinct list is added to a literal's set once.
+class ObservationSeeds {
+ public:
+  explicit ObservationSeeds(ObservablesOfRel& observables) : observables_(observables) {}
+
+  void add_clause(const ClauseView d) {
+    found_.clear();
+    for (int c : d)
+      for (int j : observables_.of(c))
+        if (seen_.mark(j)) found_.push_back(j);
+    seen_.clear();
+    if (found_.empty()) return;
+    std::sort(found_.begin(), found_.end());
+    const uint32_t id = lists_.try_emplace(found_, static_cast<uint32_t>(lists_.size())).first->second;
+    for (int c : d) {
+      const size_t n = node_of(c);
+      if (n >= added_.size()) added_.resize(std::max(n + 1, 2 * added_.size()));
+      std::vector<uint32_t>& added = added_[n];
+      if (std::find(added.begin(), added.end(), id) != added.end()) continue;
+      added.push_back(id);
+      std::set<int>& target = slot(relevant_obs, relevant_n_obs, c);
+      for (int j : found_) target.insert(target.end(), j);
+    }
   }
-}
+
+ private:
+  struct ListHash {
+    size_t operator()(const std::vector<int>& v) const {
+      uint64_t h = v.size();
+      for (int x : v) h = (h ^ static_cast<uint32_t>(x)) * 0x100000001B3ull;
+      return static_cast<size_t>(h);
+    }
+  };
+  ObservablesOfRel& observables_;
+  LiteralMarks seen_;
+  std::vector<int> found_;
+  std::unordered_map<std::vector<int>, uint32_t, ListHash> lists_;  // distinct lists, numbered
+  std::vector<std::vector<uint32_t>> added_;  // by literal node: the lists added to its set
+};
 
 }  // namespace
 
 void calc_single_clause(const std::set<int>& d) {
   const std::vector<int> literals(d.begin(), d.end());
   ObservablesOfRel observables;
-  LiteralMarks seen;
-  std::vector<int> found;
-  seed_single_clause(ClauseView(literals.data(), literals.data() + literals.size()), observables, seen, found);
+  ObservationSeeds seeds(observables);
+  seeds.add_clause(ClauseView(literals.data(), literals.data() + literals.size()));
 }
 
 void calc_relevant_obs() {
@@ -374,12 +400,11 @@ void calc_relevant_obs() {
 
   ObservablesOfRel observables_of_rel;
   {
-    LiteralMarks seen;
-    std::vector<int> found;
-    for (const ClauseView d : disj) seed_single_clause(d, observables_of_rel, seen, found);
+    ObservationSeeds seeds(observables_of_rel);
+    for (const ClauseView d : disj) seeds.add_clause(d);
     for (int a : simple_unknown) {
       const int pair[2] = {-a, a};  // ascending, as a clause is
-      seed_single_clause(ClauseView(pair, pair + 2), observables_of_rel, seen, found);
+      seeds.add_clause(ClauseView(pair, pair + 2));
     }
   }
 
@@ -393,6 +418,14 @@ void calc_relevant_obs() {
     for (size_t a = 1; a <= natoms; ++a)
       for (int j : rel_obs(sign * static_cast<int>(a))) holders[node(j)].push_back(sign * static_cast<int>(a));
   auto observables = [&](int c) -> const std::vector<int>& { return observables_of_rel.of(c); };
+  // A clause none of whose literals reaches an observable never produces.
+  std::vector<ClauseView> producing;
+  for (const ClauseView d : disj)
+    for (int c : d)
+      if (!observables(c).empty()) {
+        producing.push_back(d);
+        break;
+      }
 
   for (int n = 1;; ++n) {
     if (verbose > 9) {
@@ -407,7 +440,7 @@ void calc_relevant_obs() {
       if (targets.empty()) continue;
       LitSet reachers;
       for (int t : targets) reachers.add_all(rev_rel(t), [](int) {});
-      for (const ClauseView d : disj) {
+      for (const ClauseView d : producing) {
         if (d.count(l)) continue;
         int reaching = 0, only = 0;
         for (int l2 : d)
