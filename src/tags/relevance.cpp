@@ -420,12 +420,20 @@ void calc_relevant_obs() {
   auto observables = [&](int c) -> const std::vector<int>& { return observables_of_rel.of(c); };
   // A clause none of whose literals reaches an observable never produces.
   std::vector<ClauseView> producing;
+  size_t producing_literals = 0;
   for (const ClauseView d : disj)
     for (int c : d)
       if (!observables(c).empty()) {
         producing.push_back(d);
+        producing_literals += d.size();
         break;
       }
+  // The producing clauses of each literal, in order: when few literals reach
+  // l, only their clauses are scanned.
+  std::vector<std::vector<uint32_t>> clauses_with(nodes);
+  for (uint32_t i = 0; i < producing.size(); ++i)
+    for (int c : producing[i]) clauses_with[node(c)].push_back(i);
+  std::vector<uint32_t> candidates;
 
   for (int n = 1;; ++n) {
     if (verbose > 9) {
@@ -440,7 +448,39 @@ void calc_relevant_obs() {
       if (targets.empty()) continue;
       LitSet reachers;
       for (int t : targets) reachers.add_all(rev_rel(t), [](int) {});
-      for (const ClauseView d : producing) {
+      size_t occurrences = 0;
+      reachers.for_each([&](int r) {
+        occurrences += clauses_with[node(r)].size();
+        return 4 * occurrences < producing_literals;
+      });
+      const bool scan_all = 4 * occurrences >= producing_literals;
+      // The candidates come out of a heap in clause order: the scan mostly
+      // stops at the first one, so they are not sorted in full.
+      candidates.clear();
+      if (!scan_all) {
+        reachers.for_each([&](int r) {
+          const std::vector<uint32_t>& with = clauses_with[node(r)];
+          candidates.insert(candidates.end(), with.begin(), with.end());
+          return true;
+        });
+        std::make_heap(candidates.begin(), candidates.end(), std::greater<uint32_t>());
+      }
+      uint32_t next = 0;  // scan_all: the next clause; otherwise past the last one taken
+      for (;;) {
+        uint32_t i;
+        if (scan_all) {
+          if (next == producing.size()) break;
+          i = next++;
+        } else {
+          while (!candidates.empty() && candidates.front() < next) {
+            std::pop_heap(candidates.begin(), candidates.end(), std::greater<uint32_t>());
+            candidates.pop_back();
+          }
+          if (candidates.empty()) break;
+          i = candidates.front();
+          next = i + 1;
+        }
+        const ClauseView d = producing[i];
         if (d.count(l)) continue;
         int reaching = 0, only = 0;
         for (int l2 : d)

@@ -2,6 +2,8 @@
 // checked against a plain rendering of the passes on random problems.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <map>
 #include <random>
 #include <set>
 #include <vector>
@@ -188,6 +190,86 @@ TEST_F(Relevance, SameTablesAndPassesAsThePlainPasses) {
       ASSERT_EQ(t0c::rev_rel(-l).to_set(), ref.revn[a]);
     }
   }
+}
+
+// Obs-relevance exactly as the passes read: every set in place, every
+// clause scanned, every relevant literal looked at.
+std::map<int, Lits> reference_obs(unsigned n) {
+  std::map<int, Lits> obs;
+  auto observables_in_rel = [](int c) {
+    Lits out;
+    for (int j : t0c::rel(c).to_set())
+      if (atoms_observable.count(std::abs(j))) out.insert(j);
+    return out;
+  };
+  auto seed = [&](const Lits& d) {
+    Lits found;
+    for (int c : d)
+      for (int j : observables_in_rel(c)) found.insert(j);
+    for (int c : d) obs[c].insert(found.begin(), found.end());
+  };
+  for (const ClauseView d : disj) seed(d.to_set());
+  for (int a : simple_unknown) seed({a, -a});
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (unsigned a = 1; a <= n; ++a) {
+      const int l = static_cast<int>(a);
+      Lits& o = obs[l];
+      if (o.empty() || o.size() == atoms_observable.size()) continue;
+      for (const ClauseView view : disj) {
+        const Lits d = view.to_set();
+        if (d.count(l)) continue;
+        bool produced = false;
+        for (int l2 : d) {
+          bool reaches = false;
+          for (int t : t0c::rel(l2).to_set()) reaches = reaches || (obs.count(t) && obs[t].count(l));
+          if (!reaches) continue;
+          for (int c : d)
+            if (c != l2)
+              for (int j : observables_in_rel(c)) {
+                produced = true;
+                changed = o.insert(j).second || changed;
+              }
+        }
+        if (produced) break;
+      }
+    }
+  }
+  return obs;
+}
+
+TEST_F(Relevance, ObservationRelevanceAsThePlainPasses) {
+  std::mt19937 gen(11);
+  for (int round = 0; round < 60; ++round) {
+    const unsigned n = 6 + gen() % 40;
+    auto lit = [&] { return static_cast<int>(1 + gen() % n) * (gen() % 2 ? 1 : -1); };
+    std::vector<When> rules;
+    for (unsigned i = 0, count = gen() % n; i < count; ++i) rules.push_back(rule({lit()}, {lit()}));
+    std::vector<Lits> clauses;
+    for (unsigned i = 0, count = gen() % (3 * n); i < count; ++i) {
+      Lits d{lit(), lit()};
+      if (gen() % 3 == 0) d.insert(lit());
+      bool tautology = false;
+      for (int x : d) tautology = tautology || d.count(-x);
+      if (!tautology && d.size() > 1) clauses.push_back(d);
+    }
+    load(n, rules, clauses);
+    atoms_observable.clear();
+    simple_unknown.clear();
+    for (unsigned a = 1; a <= n; ++a) {
+      if (gen() % 4 == 0) atoms_observable.insert(static_cast<int>(a));
+      if (gen() % 6 == 0) simple_unknown.insert(static_cast<int>(a));
+    }
+    testing::internal::CaptureStdout();
+    t0c::calc_relevant();
+    t0c::calc_relevant_obs();
+    testing::internal::GetCapturedStdout();
+    std::map<int, Lits> ref = reference_obs(n);
+    for (unsigned a = 1; a <= n; ++a)
+      for (int l : {static_cast<int>(a), -static_cast<int>(a)}) ASSERT_EQ(t0c::rel_obs(l), ref[l]) << "round " << round << " literal " << l;
+  }
+  atoms_observable.clear();
+  simple_unknown.clear();
 }
 
 }  // namespace
