@@ -100,8 +100,9 @@ std::vector<SingleTags> single_cache;  // by literal: 2a for a, 2a+1 for -a
 
 inline size_t cache_slot(int l) { return l < 0 ? 2 * static_cast<size_t>(-static_cast<long>(l)) + 1 : 2 * static_cast<size_t>(l); }
 
-// Keeps a built entry of l in step with a tag just added.
-void note_new_tag(int l, const std::set<int>& t) {
+// Keeps a built entry of l in step with a tag just asked for (maybe added),
+// whose atom is `number`.
+void note_tag(int l, const std::set<int>& t, int number) {
   const size_t i = cache_slot(l);
   if (i >= single_cache.size() || !single_cache[i].built) return;
   SingleTags& st = single_cache[i];
@@ -110,7 +111,14 @@ void note_new_tag(int l, const std::set<int>& t) {
     return;
   }
   const int x = *t.begin();
-  st.xs.insert(std::lower_bound(st.xs.begin(), st.xs.end(), x), x);
+  const auto at = std::lower_bound(st.xs.begin(), st.xs.end(), x);
+  const auto p = at - st.xs.begin();
+  if (at != st.xs.end() && *at == x) {
+    st.nums[static_cast<size_t>(p)] = number;
+    return;
+  }
+  st.xs.insert(at, x);
+  st.nums.insert(st.nums.begin() + p, number);
 }
 
 inline uint64_t single_key(int l, int x) {
@@ -178,7 +186,7 @@ int tagged_t0c(int l, const std::set<int>& t) {
   if (t.size() == 1) {
     if (const int* hit = single_tag_atoms.find(single_key(l, *t.begin()))) return *hit;
   }
-  if (tags[l].insert(t).second && single_cache_on) note_new_tag(l, t);
+  tags[l].insert(t);
   const int key = use_s0s ? atom_of(l) : l;
   const int sign = use_s0s && l < 0 ? -1 : 1;
   int number = 0;
@@ -197,12 +205,8 @@ int tagged_t0c(int l, const std::set<int>& t) {
     number = it->second;
   }
   if (t.size() == 1) single_tag_atoms.emplace(single_key(l, *t.begin()), sign * number);
+  if (single_cache_on) note_tag(l, t, sign * number);
   return sign * number;
-}
-
-int tagged_single(int l, int x) {
-  if (const int* hit = single_tag_atoms.find(single_key(l, x))) return *hit;
-  return tagged_t0c(l, std::set<int>{x});
 }
 
 void begin_single_tags() {
@@ -230,8 +234,25 @@ const SingleTags& single_tags(int l) {
       }
       st.xs.push_back(*t.begin());
     }
+    st.nums.assign(st.xs.size(), 0);
   }
   return st;
+}
+
+SingleCursor single_cursor(int l) {
+  single_tags(l);
+  return SingleCursor{l, &single_cache[cache_slot(l)], 0};
+}
+
+int tagged_single_at(SingleCursor& c, int x) {
+  SingleTags& st = *c.row;
+  const size_t n = st.xs.size();
+  while (c.pos < n && st.xs[c.pos] < x) ++c.pos;
+  if (c.pos < n && st.xs[c.pos] == x && st.nums[c.pos] != 0) return st.nums[c.pos];
+  // Enters x and its atom in the row, unless the atom was known already.
+  const int number = tagged_t0c(c.l, std::set<int>{x});
+  st.nums[c.pos] = number;
+  return number;
 }
 
 void calc_ramifications(int e, const std::set<int>& tag_e, std::set<std::set<int>>& ramifications) {

@@ -21,20 +21,31 @@ void prop_support(int e, const std::set<int>& tag, LiteralSet& eff, bool do_canc
 void prop_support(int e, const std::set<int>& tag, std::set<int>& eff, bool do_cancel);
 void prop_cancellation(int e, const std::set<int>& tag, LiteralSet& eff);
 
-// K l/{x}: the common lookup without a set for the tag.
-int tagged_single(int l, int x);
-
 // The tags of a literal as sorted ints while all of them are single
 // literals; `all_single` is false otherwise. Kept in step with the tags that
 // tagged_t0c adds between begin_single_tags and end_single_tags.
 struct SingleTags {
   std::vector<int> xs;
+  std::vector<int> nums;  // K l/{x} by position in xs; 0 while not asked for
   bool all_single = true;
   bool built = false;
 };
 void begin_single_tags();
 void end_single_tags();
 const SingleTags& single_tags(int l);
+
+// Walks the tags of l in ascending order of x: the literals of a rule are
+// asked about for every tag of the rule in order, so a position per literal
+// replaces a lookup per pair. Made once single_tags(l) was called for every
+// literal of the rule (the rows do not move afterwards).
+struct SingleCursor {
+  int l = 0;
+  SingleTags* row = nullptr;
+  size_t pos = 0;
+};
+SingleCursor single_cursor(int l);
+// K l/{x}, as tagged_single; x not below the last one asked through c.
+int tagged_single_at(SingleCursor& c, int x);
 
 // Called when t stops being a tag of l.
 void forget_tag(int l, const std::set<int>& t);
