@@ -19,86 +19,102 @@ int tagval = 1;
 
 namespace {
 
-// An open-addressing table from nonzero 64-bit keys to ints: one probe
-// sequence in a flat array instead of a node per entry.
+// An open-addressing table from nonzero ints to ints: one probe sequence in
+// a flat array instead of a node per entry.
 class FlatIntMap {
  public:
-  const int* find(uint64_t key) const {
+  const int* find(int key) const {
     if (size_ == 0) return nullptr;
     for (size_t i = slot(key);; i = (i + 1) & mask_) {
-      if (keys_[i] == key) return &values_[i];
-      if (keys_[i] == 0) return nullptr;
+      if (slots_[i].key == key) return &slots_[i].value;
+      if (slots_[i].key == 0) return nullptr;
     }
   }
-  void emplace(uint64_t key, int value) {
-    if (2 * (size_ + 1) > keys_.size()) grow();
+  void emplace(int key, int value) {
+    if (2 * (size_ + 1) > slots_.size()) grow();
     size_t i = slot(key);
-    for (; keys_[i] != 0; i = (i + 1) & mask_)
-      if (keys_[i] == key) return;
-    keys_[i] = key;
-    values_[i] = value;
+    for (; slots_[i].key != 0; i = (i + 1) & mask_)
+      if (slots_[i].key == key) return;
+    slots_[i] = Slot{key, value};
     ++size_;
   }
-  void erase(uint64_t key) {
+  void erase(int key) {
     if (size_ == 0) return;
     size_t i = slot(key);
-    for (; keys_[i] != key; i = (i + 1) & mask_)
-      if (keys_[i] == 0) return;
+    for (; slots_[i].key != key; i = (i + 1) & mask_)
+      if (slots_[i].key == 0) return;
     // Backward shift: the entries after the hole that may move into it do.
-    for (size_t j = (i + 1) & mask_; keys_[j] != 0; j = (j + 1) & mask_) {
-      const size_t home = slot(keys_[j]);
+    for (size_t j = (i + 1) & mask_; slots_[j].key != 0; j = (j + 1) & mask_) {
+      const size_t home = slot(slots_[j].key);
       if (((j - home) & mask_) >= ((j - i) & mask_)) {
-        keys_[i] = keys_[j];
-        values_[i] = values_[j];
+        slots_[i] = slots_[j];
         i = j;
       }
     }
-    keys_[i] = 0;
+    slots_[i].key = 0;
     --size_;
-  }
-  void clear() {
-    keys_.clear();
-    values_.clear();
-    size_ = 0;
-    mask_ = 0;
-    shift_ = 63;
   }
 
  private:
-  size_t slot(uint64_t key) const { return static_cast<size_t>((key * 0x9e3779b97f4a7c15ULL) >> shift_); }
+  struct Slot {
+    int key = 0;
+    int value = 0;
+  };
+  size_t slot(int key) const { return (static_cast<uint32_t>(key) * 0x9e3779b9u) >> shift_; }
   void grow() {
-    std::vector<uint64_t> keys = std::move(keys_);
-    std::vector<int> values = std::move(values_);
-    const size_t n = keys.empty() ? 1024 : 2 * keys.size();
-    keys_.assign(n, 0);
-    values_.assign(n, 0);
-    mask_ = n - 1;
-    shift_ = 64 - std::countr_zero(n);
+    std::vector<Slot> old = std::move(slots_);
+    const size_t n = old.empty() ? 8 : 2 * old.size();
+    slots_.assign(n, Slot{});
+    mask_ = static_cast<uint32_t>(n - 1);
+    shift_ = 32 - std::countr_zero(n);
     size_ = 0;
-    for (size_t i = 0; i < keys.size(); ++i)
-      if (keys[i] != 0) emplace(keys[i], values[i]);
+    for (const Slot& s : old)
+      if (s.key != 0) emplace(s.key, s.value);
   }
 
-  std::vector<uint64_t> keys_;
-  std::vector<int> values_;
-  size_t size_ = 0;
-  size_t mask_ = 0;
-  int shift_ = 63;
+  std::vector<Slot> slots_;
+  uint32_t size_ = 0;
+  uint32_t mask_ = 0;
+  int shift_ = 31;
+};
+
+inline size_t cache_slot(int l) { return l < 0 ? 2 * static_cast<size_t>(-static_cast<long>(l)) + 1 : 2 * static_cast<size_t>(l); }
+
+// Ints by (literal, tag literal), a table per literal: the lookups of a rule
+// stay within the few tables of its literals instead of spreading over one
+// table of millions of entries.
+class ByLiteral {
+ public:
+  const int* find(int l, int x) const {
+    const size_t i = cache_slot(l);
+    return i < rows_.size() ? rows_[i].find(x) : nullptr;
+  }
+  void emplace(int l, int x, int value) {
+    const size_t i = cache_slot(l);
+    if (i >= rows_.size()) rows_.resize(std::max(i + 1, 2 * rows_.size()));
+    rows_[i].emplace(x, value);
+  }
+  void erase(int l, int x) {
+    const size_t i = cache_slot(l);
+    if (i < rows_.size()) rows_[i].erase(x);
+  }
+  void clear() { std::vector<FlatIntMap>().swap(rows_); }
+
+ private:
+  std::vector<FlatIntMap> rows_;
 };
 
 // K l/{x} by (l, x), valid while {x} is a tag of l: single-literal tags are
 // by far the most asked for.
-FlatIntMap single_tag_atoms;
+ByLiteral single_tag_atoms;
 
-// Every translated atom by (literal, tag): single tags in a flat table,
-// longer ones (rare) by literal and tag.
-FlatIntMap single_tag_numbers;
+// Every translated atom by (literal, tag): single tags by literal and tag
+// literal, longer ones (rare) by literal and tag.
+ByLiteral single_tag_numbers;
 std::map<int, std::map<std::set<int>, int>> long_tag_numbers;
 
 bool single_cache_on = false;
 std::vector<SingleTags> single_cache;  // by literal: 2a for a, 2a+1 for -a
-
-inline size_t cache_slot(int l) { return l < 0 ? 2 * static_cast<size_t>(-static_cast<long>(l)) + 1 : 2 * static_cast<size_t>(l); }
 
 // Keeps a built entry of l in step with a tag just asked for (maybe added),
 // whose atom is `number`.
@@ -119,10 +135,6 @@ void note_tag(int l, const std::set<int>& t, int number) {
   }
   st.xs.insert(at, x);
   st.nums.insert(st.nums.begin() + p, number);
-}
-
-inline uint64_t single_key(int l, int x) {
-  return (static_cast<uint64_t>(static_cast<uint32_t>(l)) << 32) | static_cast<uint32_t>(x);
 }
 
 inline int atom_of(int l) { return l < 0 ? -l : l; }
@@ -184,19 +196,19 @@ int new_tagged_atom(int key, const std::set<int>& t) {
 int tagged_t0c(int l, const std::set<int>& t) {
   if (t.empty()) return k(l);
   if (t.size() == 1) {
-    if (const int* hit = single_tag_atoms.find(single_key(l, *t.begin()))) return *hit;
+    if (const int* hit = single_tag_atoms.find(l, *t.begin())) return *hit;
   }
   tags[l].insert(t);
   const int key = use_s0s ? atom_of(l) : l;
   const int sign = use_s0s && l < 0 ? -1 : 1;
   int number = 0;
   if (t.size() == 1) {
-    const uint64_t at = single_key(key, *t.begin());
-    if (const int* known = single_tag_numbers.find(at)) {
+    const int x = *t.begin();
+    if (const int* known = single_tag_numbers.find(key, x)) {
       number = *known;
     } else {
       number = new_tagged_atom(key, t);
-      single_tag_numbers.emplace(at, number);
+      single_tag_numbers.emplace(key, x, number);
     }
   } else {
     std::map<std::set<int>, int>& by_tag = long_tag_numbers[key];
@@ -204,7 +216,7 @@ int tagged_t0c(int l, const std::set<int>& t) {
     if (it == by_tag.end()) it = by_tag.emplace(t, new_tagged_atom(key, t)).first;
     number = it->second;
   }
-  if (t.size() == 1) single_tag_atoms.emplace(single_key(l, *t.begin()), sign * number);
+  if (t.size() == 1) single_tag_atoms.emplace(l, *t.begin(), sign * number);
   if (single_cache_on) note_tag(l, t, sign * number);
   return sign * number;
 }
@@ -290,7 +302,7 @@ void prop_cancellation(int e, const std::set<int>& tag, LiteralSet& eff) {
 }
 
 void forget_tag(int l, const std::set<int>& t) {
-  if (t.size() == 1) single_tag_atoms.erase(single_key(l, *t.begin()));
+  if (t.size() == 1) single_tag_atoms.erase(l, *t.begin());
 }
 
 void reset_tagged_atoms() {
