@@ -1,5 +1,6 @@
 #include "tags/cleaning.h"
 
+#include <cstdint>
 #include <iostream>
 #include <map>
 #include <vector>
@@ -66,21 +67,25 @@ AtomMask mask_of(const std::set<int>& atoms) {
   return m;
 }
 
+void clean_tags(lit2tags_t& table, const AtomMask& todel) {
+  for (auto& [l, ts] : table)
+    for (auto it = ts.begin(); it != ts.end();) {
+      // The lookup may create the atom; tagged_t0c only inserts into tags[l].
+      // A negative number (a negative tag of -s0) is never deleted.
+      const int number = tagged_t0c(l, *it);
+      if (number <= 0 || !deleted(todel, number)) {
+        ++it;
+        continue;
+      }
+      forget_tag(l, *it);
+      it = ts.erase(it);
+    }
+}
+
 }  // namespace
 
 void clean_actions() {
   registerEntry("clean_actions()");
-  std::vector<char> mentioned(atoms_p.size(), 0);
-  for_each_rule([&](const When& w) {
-    KOVRIN_CHECK(!w.eff.empty());
-    for (const LiteralSet* lits : {&w.prec, &w.eff})
-      for (int x : *lits)
-        if (atom_of(x) > natoms_p) {
-          KOVRIN_CHECK(atom_of(x) < mentioned.size());
-          mentioned[atom_of(x)] = 1;
-        }
-  });
-
   // A literal is needed as soon as either sign of its atom is: only atoms
   // are tracked.
   std::vector<char> needed(atoms_p.size(), 0);
@@ -93,27 +98,70 @@ void clean_actions() {
   };
   for (int g : goal_literals) need(k(g));
   for (int p : precs_literals) need(k(p));
-  for (bool added = true; added;) {
+
+  // Sweeps over the rules in order until one adds nothing. A rule that
+  // fired adds nothing in a later sweep: the sweeps after the first walk a
+  // copy of the atoms of the rules that have not fired yet.
+  std::vector<char> mentioned(atoms_p.size(), 0);
+  std::vector<uint32_t> waiting;       // per rule: the number of effects, effects, conditions
+  std::vector<size_t> waiting_start;   // where each rule starts in `waiting`
+  bool added = false;
+  for_each_rule([&](const When& w) {
+    KOVRIN_CHECK(!w.eff.empty());
+    for (const LiteralSet* lits : {&w.prec, &w.eff})
+      for (int x : *lits)
+        if (atom_of(x) > natoms_p) {
+          KOVRIN_CHECK(atom_of(x) < mentioned.size());
+          mentioned[atom_of(x)] = 1;
+        }
+    for (int e : w.eff)
+      if (needed[atom_of(e)]) {
+        for (int c : w.prec) added |= need(c);
+        return;
+      }
+    waiting_start.push_back(waiting.size());
+    waiting.push_back(static_cast<uint32_t>(w.eff.size()));
+    for (int e : w.eff) waiting.push_back(static_cast<uint32_t>(atom_of(e)));
+    for (int c : w.prec) waiting.push_back(static_cast<uint32_t>(atom_of(c)));
+  });
+  waiting_start.push_back(waiting.size());
+  std::cout << "fixpoint " << (added ? 0 : 1) << "\n";
+  while (added) {
     added = false;
-    for_each_rule([&](const When& w) {
-      for (int e : w.eff)
-        if (needed[atom_of(e)]) {
-          for (int c : w.prec) added |= need(c);
+    size_t kept = 0, out = 0;
+    for (size_t r = 0; r + 1 < waiting_start.size(); ++r) {
+      const size_t b = waiting_start[r], e = waiting_start[r + 1];
+      const size_t conds = b + 1 + waiting[b];
+      bool fires = false;
+      for (size_t i = b + 1; i < conds; ++i)
+        if (needed[waiting[i]]) {
+          fires = true;
           break;
         }
-    });
+      if (fires) {
+        for (size_t i = conds; i < e; ++i) added |= need(static_cast<int>(waiting[i]));
+        continue;
+      }
+      waiting_start[kept++] = out;
+      for (size_t i = b; i < e; ++i) waiting[out++] = waiting[i];
+    }
+    waiting_start[kept++] = out;
+    waiting_start.resize(kept);
+    waiting.resize(out);
     std::cout << "fixpoint " << (added ? 0 : 1) << "\n";
   }
+  std::vector<uint32_t>().swap(waiting);
+  std::vector<size_t>().swap(waiting_start);
 
   for (size_t a = 1; a < mentioned.size(); ++a)
     if (mentioned[a] && !needed[a] && !atoms_p_not_todel.count(static_cast<int>(a)))
       atoms_p_todel.insert(atoms_p_todel.end(), static_cast<int>(a));
   std::cout << "Number of Atoms to del: " << atoms_p_todel.size() << "\n";
 
-  clean_tags(init_tags, atoms_p_todel);
-  clean_tags(tags, atoms_p_todel);
-
   const AtomMask todel = mask_of(atoms_p_todel);
+  clean_tags(init_tags, todel);
+  clean_tags(tags, todel);
+
   for (size_t i = 1; i < actions_p.size(); ++i) clean_act(actions_p[i], todel);
   for (size_t i = 1; i < observations_p.size(); ++i) clean_act(observations_p[i], todel);
   registerExit();
@@ -132,19 +180,7 @@ void clean_cond(When& w) {
     }
 }
 
-void clean_tags(lit2tags_t& table, const std::set<int>& todel) {
-  for (auto& [l, ts] : table)
-    for (auto it = ts.begin(); it != ts.end();) {
-      // The lookup may create the atom; tagged_t0c only inserts into tags[l].
-      const int number = tagged_t0c(l, *it);
-      if (!todel.count(number)) {
-        ++it;
-        continue;
-      }
-      forget_tag(l, *it);
-      it = ts.erase(it);
-    }
-}
+void clean_tags(lit2tags_t& table, const std::set<int>& todel) { clean_tags(table, mask_of(todel)); }
 
 void create_init_atoms() {
   // The literals that have {t} as a tag, by t, in ascending order.
