@@ -1,6 +1,6 @@
 #include "tags/cleaning.h"
 
-#include <cstdint>
+#include <algorithm>
 #include <iostream>
 #include <map>
 #include <vector>
@@ -100,11 +100,24 @@ void clean_actions() {
   for (int p : precs_literals) need(k(p));
 
   // Sweeps over the rules in order until one adds nothing. A rule that
-  // fired adds nothing in a later sweep: the sweeps after the first walk a
-  // copy of the atoms of the rules that have not fired yet.
+  // fired, or whose conditions are all needed, adds nothing in a later
+  // sweep: the sweeps after the first walk the other rules only.
   std::vector<char> mentioned(atoms_p.size(), 0);
-  std::vector<uint32_t> waiting;       // per rule: the number of effects, effects, conditions
-  std::vector<size_t> waiting_start;   // where each rule starts in `waiting`
+  auto adds_nothing = [&](const When& w) {
+    for (int c : w.prec)
+      if (!needed[atom_of(c)]) return false;
+    return true;
+  };
+  // Whether w fired; then its conditions are needed.
+  auto sweep = [&](const When& w, bool& added) {
+    for (int e : w.eff)
+      if (needed[atom_of(e)]) {
+        for (int c : w.prec) added |= need(c);
+        return true;
+      }
+    return false;
+  };
+  std::vector<const When*> waiting;
   bool added = false;
   for_each_rule([&](const When& w) {
     KOVRIN_CHECK(!w.eff.empty());
@@ -114,44 +127,18 @@ void clean_actions() {
           KOVRIN_CHECK(atom_of(x) < mentioned.size());
           mentioned[atom_of(x)] = 1;
         }
-    for (int e : w.eff)
-      if (needed[atom_of(e)]) {
-        for (int c : w.prec) added |= need(c);
-        return;
-      }
-    waiting_start.push_back(waiting.size());
-    waiting.push_back(static_cast<uint32_t>(w.eff.size()));
-    for (int e : w.eff) waiting.push_back(static_cast<uint32_t>(atom_of(e)));
-    for (int c : w.prec) waiting.push_back(static_cast<uint32_t>(atom_of(c)));
+    if (!sweep(w, added) && !adds_nothing(w)) waiting.push_back(&w);
   });
-  waiting_start.push_back(waiting.size());
   std::cout << "fixpoint " << (added ? 0 : 1) << "\n";
   while (added) {
     added = false;
-    size_t kept = 0, out = 0;
-    for (size_t r = 0; r + 1 < waiting_start.size(); ++r) {
-      const size_t b = waiting_start[r], e = waiting_start[r + 1];
-      const size_t conds = b + 1 + waiting[b];
-      bool fires = false;
-      for (size_t i = b + 1; i < conds; ++i)
-        if (needed[waiting[i]]) {
-          fires = true;
-          break;
-        }
-      if (fires) {
-        for (size_t i = conds; i < e; ++i) added |= need(static_cast<int>(waiting[i]));
-        continue;
-      }
-      waiting_start[kept++] = out;
-      for (size_t i = b; i < e; ++i) waiting[out++] = waiting[i];
-    }
-    waiting_start[kept++] = out;
-    waiting_start.resize(kept);
-    waiting.resize(out);
+    size_t kept = 0;
+    for (const When* w : waiting)
+      if (!sweep(*w, added) && !adds_nothing(*w)) waiting[kept++] = w;
+    waiting.resize(kept);
     std::cout << "fixpoint " << (added ? 0 : 1) << "\n";
   }
-  std::vector<uint32_t>().swap(waiting);
-  std::vector<size_t>().swap(waiting_start);
+  std::vector<const When*>().swap(waiting);
 
   for (size_t a = 1; a < mentioned.size(); ++a)
     if (mentioned[a] && !needed[a] && !atoms_p_not_todel.count(static_cast<int>(a)))
@@ -185,6 +172,7 @@ void clean_tags(lit2tags_t& table, const std::set<int>& todel) { clean_tags(tabl
 void create_init_atoms() {
   // The literals that have {t} as a tag, by t, in ascending order.
   std::map<int, std::vector<int>> tagged_by;
+  std::vector<int> found;  // entered into init_atoms at once, sorted
   for (const auto& [x, ts] : tags)
     for (const std::set<int>& t : ts)
       if (t.size() == 1) tagged_by[*t.begin()].push_back(x);
@@ -193,8 +181,10 @@ void create_init_atoms() {
     auto with_tag = tagged_by.find(t);
     const std::vector<int>& candidates = with_tag == tagged_by.end() ? kNone : with_tag->second;
     const std::set<int> single{t};
-    for_each_implied_with_known(t, candidates, [&](int x) { init_atoms.insert(tagged_t0c(x, single)); });
+    for_each_implied_with_known(t, candidates, [&](int x) { found.push_back(tagged_t0c(x, single)); });
   }
+  std::sort(found.begin(), found.end());
+  init_atoms.insert(found.begin(), found.end());
   for (int l : true_literals) {
     init_atoms.insert(k(l));
     prop_support(l, emptytag, init_atoms, false);
