@@ -116,17 +116,12 @@ std::map<int, std::map<std::set<int>, int>> long_tag_numbers;
 bool single_cache_on = false;
 std::vector<SingleTags> single_cache;  // by literal: 2a for a, 2a+1 for -a
 
-// Keeps a built entry of l in step with a tag just asked for (maybe added),
-// whose atom is `number`.
-void note_tag(int l, const std::set<int>& t, int number) {
+// Keeps a built entry of l in step with the tag {x} just asked for (maybe
+// added), whose atom is `number`.
+void note_single(int l, int x, int number) {
   const size_t i = cache_slot(l);
   if (i >= single_cache.size() || !single_cache[i].built) return;
   SingleTags& st = single_cache[i];
-  if (t.size() != 1) {
-    st.all_single = false;
-    return;
-  }
-  const int x = *t.begin();
   const auto at = std::lower_bound(st.xs.begin(), st.xs.end(), x);
   const auto p = at - st.xs.begin();
   if (at != st.xs.end() && *at == x) {
@@ -135,6 +130,12 @@ void note_tag(int l, const std::set<int>& t, int number) {
   }
   st.xs.insert(at, x);
   st.nums.insert(st.nums.begin() + p, number);
+}
+
+// The same for a longer tag.
+void note_long(int l) {
+  const size_t i = cache_slot(l);
+  if (i < single_cache.size() && single_cache[i].built) single_cache[i].all_single = false;
 }
 
 inline int atom_of(int l) { return l < 0 ? -l : l; }
@@ -184,11 +185,33 @@ std::string get_name_lxi(int l, const std::set<int>& t) {
 
 namespace {
 
-int new_tagged_atom(int key, const std::set<int>& t) {
-  atoms_p.push_back(get_name_lxi(key, t));
+int new_tagged_atom(std::string name) {
+  atoms_p.push_back(std::move(name));
   const int number = static_cast<int>(atoms_p.size()) - 1;
   std::cout << number << " = " << atoms_p.back() << "\n";
   return number;
+}
+
+// K l/{x} for {x} already a tag of l.
+int tagged_single_known(int l, int x) {
+  if (const int* hit = single_tag_atoms.find(l, x)) return *hit;
+  const int key = use_s0s ? atom_of(l) : l;
+  const int sign = use_s0s && l < 0 ? -1 : 1;
+  int number = 0;
+  if (const int* known = single_tag_numbers.find(key, x)) {
+    number = *known;
+  } else {
+    // get_name_lxi for the tag {x}
+    std::string name = key < 0 ? "kn_" : "k_";
+    name += atoms[static_cast<size_t>(atom_of(key))];
+    name += x < 0 ? "___-" : "___";
+    name += atoms[static_cast<size_t>(atom_of(x))];
+    number = new_tagged_atom(std::move(name));
+    single_tag_numbers.emplace(key, x, number);
+  }
+  single_tag_atoms.emplace(l, x, sign * number);
+  if (single_cache_on) note_single(l, x, sign * number);
+  return sign * number;
 }
 
 }  // namespace
@@ -197,27 +220,17 @@ int tagged_t0c(int l, const std::set<int>& t) {
   if (t.empty()) return k(l);
   if (t.size() == 1) {
     if (const int* hit = single_tag_atoms.find(l, *t.begin())) return *hit;
+    tags[l].insert(t);
+    return tagged_single_known(l, *t.begin());
   }
   tags[l].insert(t);
   const int key = use_s0s ? atom_of(l) : l;
   const int sign = use_s0s && l < 0 ? -1 : 1;
-  int number = 0;
-  if (t.size() == 1) {
-    const int x = *t.begin();
-    if (const int* known = single_tag_numbers.find(key, x)) {
-      number = *known;
-    } else {
-      number = new_tagged_atom(key, t);
-      single_tag_numbers.emplace(key, x, number);
-    }
-  } else {
-    std::map<std::set<int>, int>& by_tag = long_tag_numbers[key];
-    auto it = by_tag.find(t);
-    if (it == by_tag.end()) it = by_tag.emplace(t, new_tagged_atom(key, t)).first;
-    number = it->second;
-  }
-  if (t.size() == 1) single_tag_atoms.emplace(l, *t.begin(), sign * number);
-  if (single_cache_on) note_tag(l, t, sign * number);
+  std::map<std::set<int>, int>& by_tag = long_tag_numbers[key];
+  auto it = by_tag.find(t);
+  if (it == by_tag.end()) it = by_tag.emplace(t, new_tagged_atom(get_name_lxi(key, t))).first;
+  const int number = it->second;
+  if (single_cache_on) note_long(l);
   return sign * number;
 }
 
@@ -261,8 +274,8 @@ int tagged_single_at(SingleCursor& c, int x) {
   const size_t n = st.xs.size();
   while (c.pos < n && st.xs[c.pos] < x) ++c.pos;
   if (c.pos < n && st.xs[c.pos] == x && st.nums[c.pos] != 0) return st.nums[c.pos];
-  // Enters x and its atom in the row, unless the atom was known already.
-  const int number = tagged_t0c(c.l, std::set<int>{x});
+  // Enters x and its atom in the row.
+  const int number = c.pos < n && st.xs[c.pos] == x ? tagged_single_known(c.l, x) : tagged_t0c(c.l, std::set<int>{x});
   st.nums[c.pos] = number;
   return number;
 }
