@@ -10,6 +10,7 @@
 #include "grounding/reachability.h"
 #include "knowledge/knowledge_atoms.h"
 #include "model/instance_db.h"
+#include "tags/relevance.h"
 #include "tags/tag_computation.h"
 
 namespace t0c {
@@ -130,6 +131,7 @@ void note_single(int l, int x, int number) {
   }
   st.xs.insert(at, x);
   st.nums.insert(st.nums.begin() + p, number);
+  st.rel.insert(st.rel.begin() + p, 0);
 }
 
 // The same for a longer tag.
@@ -260,6 +262,7 @@ const SingleTags& single_tags(int l) {
       st.xs.push_back(*t.begin());
     }
     st.nums.assign(st.xs.size(), 0);
+    st.rel.assign(st.xs.size(), 0);
   }
   return st;
 }
@@ -269,14 +272,26 @@ SingleCursor single_cursor(int l) {
   return SingleCursor{l, &single_cache[cache_slot(l)], 0};
 }
 
-int tagged_single_at(SingleCursor& c, int x) {
+int known_single_at(SingleCursor& c, int x) {
   SingleTags& st = *c.row;
   const size_t n = st.xs.size();
   while (c.pos < n && st.xs[c.pos] < x) ++c.pos;
-  if (c.pos < n && st.xs[c.pos] == x && st.nums[c.pos] != 0) return st.nums[c.pos];
-  // Enters x and its atom in the row.
-  const int number = c.pos < n && st.xs[c.pos] == x ? tagged_single_known(c.l, x) : tagged_t0c(c.l, std::set<int>{x});
+  if (c.pos < n && st.xs[c.pos] == x) {
+    // Rules of many effects ask about the same tags of the same literal:
+    // relevance is decided once per tag of the row.
+    if (st.rel[c.pos] == 0) st.rel[c.pos] = relevant_to(x, c.l) ? 1 : 2;
+    if (st.rel[c.pos] == 2) return k(c.l);
+    if (st.nums[c.pos] == 0) {
+      const int number = tagged_single_known(c.l, x);
+      st.nums[c.pos] = number;
+    }
+    return st.nums[c.pos];
+  }
+  if (!relevant_to(x, c.l)) return k(c.l);
+  // Enters x at c.pos, with its atom.
+  const int number = tagged_t0c(c.l, std::set<int>{x});
   st.nums[c.pos] = number;
+  st.rel[c.pos] = 1;
   return number;
 }
 

@@ -27,6 +27,7 @@ void prop_cancellation(int e, const std::set<int>& tag, LiteralSet& eff);
 struct SingleTags {
   std::vector<int> xs;
   std::vector<int> nums;  // K l/{x} by position in xs; 0 while not asked for
+  std::vector<char> rel;  // by position in xs: 1 if x bears on l, 2 if not, 0 not asked yet
   bool all_single = true;
   bool built = false;
 };
@@ -44,8 +45,9 @@ struct SingleCursor {
   size_t pos = 0;
 };
 SingleCursor single_cursor(int l);
-// K l/{x}, as tagged_single; x not below the last one asked through c.
-int tagged_single_at(SingleCursor& c, int x);
+// K l/{x} where the tag {x} bears on l, else K l (as the rules of a
+// conditional effect ask); x not below the last one asked through c.
+int known_single_at(SingleCursor& c, int x);
 
 // Called when t stops being a tag of l.
 void forget_tag(int l, const std::set<int>& t);

@@ -104,10 +104,7 @@ class SingleRules {
     cursors_.push_back(single_cursor(l));
     return cursors_.size() - 1;
   }
-  int known(size_t i, int x) {
-    SingleCursor& c = cursors_[i];
-    return relevant_to(x, c.l) ? tagged_single_at(c, x) : k(c.l);
-  }
+  int known(size_t i, int x) { return known_single_at(cursors_[i], x); }
 
   const When& w_;
   std::vector<SingleCursor> cursors_;
