@@ -170,18 +170,33 @@ void clean_cond(When& w) {
 void clean_tags(lit2tags_t& table, const std::set<int>& todel) { clean_tags(table, mask_of(todel)); }
 
 void create_init_atoms() {
-  // The literals that have {t} as a tag, by t, in ascending order.
-  std::map<int, std::vector<int>> tagged_by;
+  // The literals that have {t} as a tag, by t, in ascending order, with
+  // K x/{t} where made already: looked up literal by literal, each in its
+  // own table, rather than tag by tag.
+  struct Tagged {
+    std::vector<int> xs;
+    std::vector<int> numbers;  // 0: not made yet
+  };
+  std::map<int, Tagged> tagged_by;
   std::vector<int> found;  // entered into init_atoms at once, sorted
   for (const auto& [x, ts] : tags)
     for (const std::set<int>& t : ts)
-      if (t.size() == 1) tagged_by[*t.begin()].push_back(x);
+      if (t.size() == 1) {
+        Tagged& by = tagged_by[*t.begin()];
+        by.xs.push_back(x);
+        by.numbers.push_back(made_tagged_single(x, *t.begin()));
+      }
   for (int t : all_tags) {
-    static const std::vector<int> kNone;
+    static const Tagged kNone;
     auto with_tag = tagged_by.find(t);
-    const std::vector<int>& candidates = with_tag == tagged_by.end() ? kNone : with_tag->second;
+    const Tagged& candidates = with_tag == tagged_by.end() ? kNone : with_tag->second;
     const std::set<int> single{t};
-    for_each_implied_with_known(t, candidates, [&](int x) { found.push_back(tagged_t0c(x, single)); });
+    size_t at = 0;  // the literals implied come in the order of the candidates
+    for_each_implied_with_known(t, candidates.xs, [&](int x) {
+      while (candidates.xs[at] != x) ++at;
+      const int number = candidates.numbers[at];
+      found.push_back(number != 0 ? number : tagged_t0c(x, single));
+    });
   }
   std::sort(found.begin(), found.end());
   init_atoms.insert(found.begin(), found.end());

@@ -236,6 +236,11 @@ int tagged_t0c(int l, const std::set<int>& t) {
   return sign * number;
 }
 
+int made_tagged_single(int l, int x) {
+  const int* hit = single_tag_atoms.find(l, x);
+  return hit != nullptr ? *hit : 0;
+}
+
 void begin_single_tags() {
   single_cache.clear();
   single_cache_on = true;

@@ -15,6 +15,8 @@ extern std::map<std::set<int>, int> tag2val;  // long tag -> number used in its 
 extern int tagval;
 
 int tagged_t0c(int l, const std::set<int>& t);
+// K l/{x} if made already while {x} is a tag of l, else 0 (nothing made).
+int made_tagged_single(int l, int x);
 std::string get_name_lxi(int l, const std::set<int>& t);
 void calc_ramifications(int e, const std::set<int>& tag_e, std::set<std::set<int>>& ramifications);
 void prop_support(int e, const std::set<int>& tag, LiteralSet& eff, bool do_cancel);
