@@ -195,9 +195,12 @@ void write_domain(OutFile& file, size_t& n_lit_effects) {
   put(o, "  (:predicates\n    (");
   o += dummy_pred;
   put(o, ")\n");
+  // Deleted atoms ascend as the atoms do: walked beside them.
+  auto deleted = atoms_p_todel.lower_bound(1);
   for (size_t x = 1; x < atoms_p.size(); ++x) {
     const int lit = static_cast<int>(x);
-    if (atoms_p_todel.count(lit)) continue;
+    while (deleted != atoms_p_todel.end() && *deleted < lit) ++deleted;
+    if (deleted != atoms_p_todel.end() && *deleted == lit) continue;
     put(o, "    ");
     put_literal(o, lit);
     o.push_back('\n');

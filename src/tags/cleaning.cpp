@@ -1,5 +1,6 @@
 #include "tags/cleaning.h"
 
+#include <algorithm>
 #include <iostream>
 #include <map>
 #include <vector>
@@ -66,21 +67,25 @@ AtomMask mask_of(const std::set<int>& atoms) {
   return m;
 }
 
+void clean_tags(lit2tags_t& table, const AtomMask& todel) {
+  for (auto& [l, ts] : table)
+    for (auto it = ts.begin(); it != ts.end();) {
+      // The lookup may create the atom; tagged_t0c only inserts into tags[l].
+      // A negative number (a negative tag of -s0) is never deleted.
+      const int number = tagged_t0c(l, *it);
+      if (number <= 0 || !deleted(todel, number)) {
+        ++it;
+        continue;
+      }
+      forget_tag(l, *it);
+      it = ts.erase(it);
+    }
+}
+
 }  // namespace
 
 void clean_actions() {
   registerEntry("clean_actions()");
-  std::vector<char> mentioned(atoms_p.size(), 0);
-  for_each_rule([&](const When& w) {
-    KOVRIN_CHECK(!w.eff.empty());
-    for (const LiteralSet* lits : {&w.prec, &w.eff})
-      for (int x : *lits)
-        if (atom_of(x) > natoms_p) {
-          KOVRIN_CHECK(atom_of(x) < mentioned.size());
-          mentioned[atom_of(x)] = 1;
-        }
-  });
-
   // A literal is needed as soon as either sign of its atom is: only atoms
   // are tracked.
   std::vector<char> needed(atoms_p.size(), 0);
@@ -93,27 +98,57 @@ void clean_actions() {
   };
   for (int g : goal_literals) need(k(g));
   for (int p : precs_literals) need(k(p));
-  for (bool added = true; added;) {
-    added = false;
-    for_each_rule([&](const When& w) {
-      for (int e : w.eff)
-        if (needed[atom_of(e)]) {
-          for (int c : w.prec) added |= need(c);
-          break;
+
+  // Sweeps over the rules in order until one adds nothing. A rule that
+  // fired, or whose conditions are all needed, adds nothing in a later
+  // sweep: the sweeps after the first walk the other rules only.
+  std::vector<char> mentioned(atoms_p.size(), 0);
+  auto adds_nothing = [&](const When& w) {
+    for (int c : w.prec)
+      if (!needed[atom_of(c)]) return false;
+    return true;
+  };
+  // Whether w fired; then its conditions are needed.
+  auto sweep = [&](const When& w, bool& added) {
+    for (int e : w.eff)
+      if (needed[atom_of(e)]) {
+        for (int c : w.prec) added |= need(c);
+        return true;
+      }
+    return false;
+  };
+  std::vector<const When*> waiting;
+  bool added = false;
+  for_each_rule([&](const When& w) {
+    KOVRIN_CHECK(!w.eff.empty());
+    for (const LiteralSet* lits : {&w.prec, &w.eff})
+      for (int x : *lits)
+        if (atom_of(x) > natoms_p) {
+          KOVRIN_CHECK(atom_of(x) < mentioned.size());
+          mentioned[atom_of(x)] = 1;
         }
-    });
+    if (!sweep(w, added) && !adds_nothing(w)) waiting.push_back(&w);
+  });
+  std::cout << "fixpoint " << (added ? 0 : 1) << "\n";
+  while (added) {
+    added = false;
+    size_t kept = 0;
+    for (const When* w : waiting)
+      if (!sweep(*w, added) && !adds_nothing(*w)) waiting[kept++] = w;
+    waiting.resize(kept);
     std::cout << "fixpoint " << (added ? 0 : 1) << "\n";
   }
+  std::vector<const When*>().swap(waiting);
 
   for (size_t a = 1; a < mentioned.size(); ++a)
     if (mentioned[a] && !needed[a] && !atoms_p_not_todel.count(static_cast<int>(a)))
       atoms_p_todel.insert(atoms_p_todel.end(), static_cast<int>(a));
   std::cout << "Number of Atoms to del: " << atoms_p_todel.size() << "\n";
 
-  clean_tags(init_tags, atoms_p_todel);
-  clean_tags(tags, atoms_p_todel);
-
   const AtomMask todel = mask_of(atoms_p_todel);
+  clean_tags(init_tags, todel);
+  clean_tags(tags, todel);
+
   for (size_t i = 1; i < actions_p.size(); ++i) clean_act(actions_p[i], todel);
   for (size_t i = 1; i < observations_p.size(); ++i) clean_act(observations_p[i], todel);
   registerExit();
@@ -132,33 +167,39 @@ void clean_cond(When& w) {
     }
 }
 
-void clean_tags(lit2tags_t& table, const std::set<int>& todel) {
-  for (auto& [l, ts] : table)
-    for (auto it = ts.begin(); it != ts.end();) {
-      // The lookup may create the atom; tagged_t0c only inserts into tags[l].
-      const int number = tagged_t0c(l, *it);
-      if (!todel.count(number)) {
-        ++it;
-        continue;
-      }
-      forget_tag(l, *it);
-      it = ts.erase(it);
-    }
-}
+void clean_tags(lit2tags_t& table, const std::set<int>& todel) { clean_tags(table, mask_of(todel)); }
 
 void create_init_atoms() {
-  // The literals that have {t} as a tag, by t, in ascending order.
-  std::map<int, std::vector<int>> tagged_by;
+  // The literals that have {t} as a tag, by t, in ascending order, with
+  // K x/{t} where made already: looked up literal by literal, each in its
+  // own table, rather than tag by tag.
+  struct Tagged {
+    std::vector<int> xs;
+    std::vector<int> numbers;  // 0: not made yet
+  };
+  std::map<int, Tagged> tagged_by;
+  std::vector<int> found;  // entered into init_atoms at once, sorted
   for (const auto& [x, ts] : tags)
     for (const std::set<int>& t : ts)
-      if (t.size() == 1) tagged_by[*t.begin()].push_back(x);
+      if (t.size() == 1) {
+        Tagged& by = tagged_by[*t.begin()];
+        by.xs.push_back(x);
+        by.numbers.push_back(made_tagged_single(x, *t.begin()));
+      }
   for (int t : all_tags) {
-    static const std::vector<int> kNone;
+    static const Tagged kNone;
     auto with_tag = tagged_by.find(t);
-    const std::vector<int>& candidates = with_tag == tagged_by.end() ? kNone : with_tag->second;
+    const Tagged& candidates = with_tag == tagged_by.end() ? kNone : with_tag->second;
     const std::set<int> single{t};
-    for_each_implied_with_known(t, candidates, [&](int x) { init_atoms.insert(tagged_t0c(x, single)); });
+    size_t at = 0;  // the literals implied come in the order of the candidates
+    for_each_implied_with_known(t, candidates.xs, [&](int x) {
+      while (candidates.xs[at] != x) ++at;
+      const int number = candidates.numbers[at];
+      found.push_back(number != 0 ? number : tagged_t0c(x, single));
+    });
   }
+  std::sort(found.begin(), found.end());
+  init_atoms.insert(found.begin(), found.end());
   for (int l : true_literals) {
     init_atoms.insert(k(l));
     prop_support(l, emptytag, init_atoms, false);

@@ -1,5 +1,6 @@
 #include "tags/tag_computation.h"
 
+#include <algorithm>
 #include <iostream>
 #include <unordered_map>
 #include <vector>
@@ -87,6 +88,15 @@ void seed_by_relevance() {
   // several of them (one per component) is walked once per tag.
   std::unordered_map<int, LitSet> decided;  // by tag: the literals decided
   std::set<std::pair<const LitSet*, int>> walked;
+  // Unless each new tag is traced, the tags are entered at the end, sorted:
+  // one table lookup per literal instead of one per tag.
+  std::vector<std::pair<int, int>> seeds;  // (literal, tag)
+  const auto seed = [&](int r, int t) {
+    if (verbose > 4)
+      add_simple_tag(r, t);
+    else
+      seeds.emplace_back(r, t);
+  };
   for (int p : precs_and_goals) {
     const LitSet& relevant_to_p = rev_rel(p);
     std::set<int> in_merge;
@@ -95,7 +105,7 @@ void seed_by_relevance() {
       if (!walked.insert({&relevant_to_p, t}).second) continue;
       LitSet& seen = decided[t];
       relevant_to_p.for_each([&](int r) {
-        if (seen.insert(r) && is_relevant_star(t, r)) add_simple_tag(r, t);
+        if (seen.insert(r) && is_relevant_star(t, r)) seed(r, t);
         return true;
       });
     }
@@ -103,12 +113,21 @@ void seed_by_relevance() {
   for (int o : atoms_observable)
     for (int t : all_tags)
       if (is_relevant_star(t, o) || is_relevant_star(t, -o)) {
-        add_simple_tag(o, t);
-        add_simple_tag(-o, t);
+        seed(o, t);
+        seed(-o, t);
       }
-  tags = ntags;
+  std::sort(seeds.begin(), seeds.end());
+  seeds.erase(std::unique(seeds.begin(), seeds.end()), seeds.end());
+  for (size_t i = 0; i < seeds.size();) {
+    std::set<std::set<int>>& ts = ntags[seeds[i].first];
+    const int l = seeds[i].first;
+    // Tags of one literal ascend, as do the sets {t} that hold them.
+    for (; i < seeds.size() && seeds[i].first == l; ++i) ts.emplace_hint(ts.end(), std::set<int>{seeds[i].second});
+  }
+  // The seeds are the result: moved, not copied.
+  tags.swap(ntags);
   ntags.clear();
-  init_tags = ntags;
+  init_tags.clear();
 }
 
 void seed_without_relevance() {

@@ -10,6 +10,7 @@
 #include "grounding/reachability.h"
 #include "knowledge/knowledge_atoms.h"
 #include "model/instance_db.h"
+#include "tags/relevance.h"
 #include "tags/tag_computation.h"
 
 namespace t0c {
@@ -19,102 +20,124 @@ int tagval = 1;
 
 namespace {
 
-// An open-addressing table from nonzero 64-bit keys to ints: one probe
-// sequence in a flat array instead of a node per entry.
+// An open-addressing table from nonzero ints to ints: one probe sequence in
+// a flat array instead of a node per entry.
 class FlatIntMap {
  public:
-  const int* find(uint64_t key) const {
+  const int* find(int key) const {
     if (size_ == 0) return nullptr;
     for (size_t i = slot(key);; i = (i + 1) & mask_) {
-      if (keys_[i] == key) return &values_[i];
-      if (keys_[i] == 0) return nullptr;
+      if (slots_[i].key == key) return &slots_[i].value;
+      if (slots_[i].key == 0) return nullptr;
     }
   }
-  void emplace(uint64_t key, int value) {
-    if (2 * (size_ + 1) > keys_.size()) grow();
+  void emplace(int key, int value) {
+    if (2 * (size_ + 1) > slots_.size()) grow();
     size_t i = slot(key);
-    for (; keys_[i] != 0; i = (i + 1) & mask_)
-      if (keys_[i] == key) return;
-    keys_[i] = key;
-    values_[i] = value;
+    for (; slots_[i].key != 0; i = (i + 1) & mask_)
+      if (slots_[i].key == key) return;
+    slots_[i] = Slot{key, value};
     ++size_;
   }
-  void erase(uint64_t key) {
+  void erase(int key) {
     if (size_ == 0) return;
     size_t i = slot(key);
-    for (; keys_[i] != key; i = (i + 1) & mask_)
-      if (keys_[i] == 0) return;
+    for (; slots_[i].key != key; i = (i + 1) & mask_)
+      if (slots_[i].key == 0) return;
     // Backward shift: the entries after the hole that may move into it do.
-    for (size_t j = (i + 1) & mask_; keys_[j] != 0; j = (j + 1) & mask_) {
-      const size_t home = slot(keys_[j]);
+    for (size_t j = (i + 1) & mask_; slots_[j].key != 0; j = (j + 1) & mask_) {
+      const size_t home = slot(slots_[j].key);
       if (((j - home) & mask_) >= ((j - i) & mask_)) {
-        keys_[i] = keys_[j];
-        values_[i] = values_[j];
+        slots_[i] = slots_[j];
         i = j;
       }
     }
-    keys_[i] = 0;
+    slots_[i].key = 0;
     --size_;
-  }
-  void clear() {
-    keys_.clear();
-    values_.clear();
-    size_ = 0;
-    mask_ = 0;
-    shift_ = 63;
   }
 
  private:
-  size_t slot(uint64_t key) const { return static_cast<size_t>((key * 0x9e3779b97f4a7c15ULL) >> shift_); }
+  struct Slot {
+    int key = 0;
+    int value = 0;
+  };
+  size_t slot(int key) const { return (static_cast<uint32_t>(key) * 0x9e3779b9u) >> shift_; }
   void grow() {
-    std::vector<uint64_t> keys = std::move(keys_);
-    std::vector<int> values = std::move(values_);
-    const size_t n = keys.empty() ? 1024 : 2 * keys.size();
-    keys_.assign(n, 0);
-    values_.assign(n, 0);
-    mask_ = n - 1;
-    shift_ = 64 - std::countr_zero(n);
+    std::vector<Slot> old = std::move(slots_);
+    const size_t n = old.empty() ? 8 : 2 * old.size();
+    slots_.assign(n, Slot{});
+    mask_ = static_cast<uint32_t>(n - 1);
+    shift_ = 32 - std::countr_zero(n);
     size_ = 0;
-    for (size_t i = 0; i < keys.size(); ++i)
-      if (keys[i] != 0) emplace(keys[i], values[i]);
+    for (const Slot& s : old)
+      if (s.key != 0) emplace(s.key, s.value);
   }
 
-  std::vector<uint64_t> keys_;
-  std::vector<int> values_;
-  size_t size_ = 0;
-  size_t mask_ = 0;
-  int shift_ = 63;
+  std::vector<Slot> slots_;
+  uint32_t size_ = 0;
+  uint32_t mask_ = 0;
+  int shift_ = 31;
+};
+
+inline size_t cache_slot(int l) { return l < 0 ? 2 * static_cast<size_t>(-static_cast<long>(l)) + 1 : 2 * static_cast<size_t>(l); }
+
+// Ints by (literal, tag literal), a table per literal: the lookups of a rule
+// stay within the few tables of its literals instead of spreading over one
+// table of millions of entries.
+class ByLiteral {
+ public:
+  const int* find(int l, int x) const {
+    const size_t i = cache_slot(l);
+    return i < rows_.size() ? rows_[i].find(x) : nullptr;
+  }
+  void emplace(int l, int x, int value) {
+    const size_t i = cache_slot(l);
+    if (i >= rows_.size()) rows_.resize(std::max(i + 1, 2 * rows_.size()));
+    rows_[i].emplace(x, value);
+  }
+  void erase(int l, int x) {
+    const size_t i = cache_slot(l);
+    if (i < rows_.size()) rows_[i].erase(x);
+  }
+  void clear() { std::vector<FlatIntMap>().swap(rows_); }
+
+ private:
+  std::vector<FlatIntMap> rows_;
 };
 
 // K l/{x} by (l, x), valid while {x} is a tag of l: single-literal tags are
 // by far the most asked for.
-FlatIntMap single_tag_atoms;
+ByLiteral single_tag_atoms;
 
-// Every translated atom by (literal, tag): single tags in a flat table,
-// longer ones (rare) by literal and tag.
-FlatIntMap single_tag_numbers;
+// Every translated atom by (literal, tag): single tags by literal and tag
+// literal, longer ones (rare) by literal and tag.
+ByLiteral single_tag_numbers;
 std::map<int, std::map<std::set<int>, int>> long_tag_numbers;
 
 bool single_cache_on = false;
 std::vector<SingleTags> single_cache;  // by literal: 2a for a, 2a+1 for -a
 
-inline size_t cache_slot(int l) { return l < 0 ? 2 * static_cast<size_t>(-static_cast<long>(l)) + 1 : 2 * static_cast<size_t>(l); }
-
-// Keeps a built entry of l in step with a tag just added.
-void note_new_tag(int l, const std::set<int>& t) {
+// Keeps a built entry of l in step with the tag {x} just asked for (maybe
+// added), whose atom is `number`.
+void note_single(int l, int x, int number) {
   const size_t i = cache_slot(l);
   if (i >= single_cache.size() || !single_cache[i].built) return;
   SingleTags& st = single_cache[i];
-  if (t.size() != 1) {
-    st.all_single = false;
+  const auto at = std::lower_bound(st.xs.begin(), st.xs.end(), x);
+  const auto p = at - st.xs.begin();
+  if (at != st.xs.end() && *at == x) {
+    st.nums[static_cast<size_t>(p)] = number;
     return;
   }
-  const int x = *t.begin();
-  st.xs.insert(std::lower_bound(st.xs.begin(), st.xs.end(), x), x);
+  st.xs.insert(at, x);
+  st.nums.insert(st.nums.begin() + p, number);
+  st.rel.insert(st.rel.begin() + p, 0);
 }
 
-inline uint64_t single_key(int l, int x) {
-  return (static_cast<uint64_t>(static_cast<uint32_t>(l)) << 32) | static_cast<uint32_t>(x);
+// The same for a longer tag.
+void note_long(int l) {
+  const size_t i = cache_slot(l);
+  if (i < single_cache.size() && single_cache[i].built) single_cache[i].all_single = false;
 }
 
 inline int atom_of(int l) { return l < 0 ? -l : l; }
@@ -164,11 +187,33 @@ std::string get_name_lxi(int l, const std::set<int>& t) {
 
 namespace {
 
-int new_tagged_atom(int key, const std::set<int>& t) {
-  atoms_p.push_back(get_name_lxi(key, t));
+int new_tagged_atom(std::string name) {
+  atoms_p.push_back(std::move(name));
   const int number = static_cast<int>(atoms_p.size()) - 1;
   std::cout << number << " = " << atoms_p.back() << "\n";
   return number;
+}
+
+// K l/{x} for {x} already a tag of l.
+int tagged_single_known(int l, int x) {
+  if (const int* hit = single_tag_atoms.find(l, x)) return *hit;
+  const int key = use_s0s ? atom_of(l) : l;
+  const int sign = use_s0s && l < 0 ? -1 : 1;
+  int number = 0;
+  if (const int* known = single_tag_numbers.find(key, x)) {
+    number = *known;
+  } else {
+    // get_name_lxi for the tag {x}
+    std::string name = key < 0 ? "kn_" : "k_";
+    name += atoms[static_cast<size_t>(atom_of(key))];
+    name += x < 0 ? "___-" : "___";
+    name += atoms[static_cast<size_t>(atom_of(x))];
+    number = new_tagged_atom(std::move(name));
+    single_tag_numbers.emplace(key, x, number);
+  }
+  single_tag_atoms.emplace(l, x, sign * number);
+  if (single_cache_on) note_single(l, x, sign * number);
+  return sign * number;
 }
 
 }  // namespace
@@ -176,33 +221,24 @@ int new_tagged_atom(int key, const std::set<int>& t) {
 int tagged_t0c(int l, const std::set<int>& t) {
   if (t.empty()) return k(l);
   if (t.size() == 1) {
-    if (const int* hit = single_tag_atoms.find(single_key(l, *t.begin()))) return *hit;
+    if (const int* hit = single_tag_atoms.find(l, *t.begin())) return *hit;
+    tags[l].insert(t);
+    return tagged_single_known(l, *t.begin());
   }
-  if (tags[l].insert(t).second && single_cache_on) note_new_tag(l, t);
+  tags[l].insert(t);
   const int key = use_s0s ? atom_of(l) : l;
   const int sign = use_s0s && l < 0 ? -1 : 1;
-  int number = 0;
-  if (t.size() == 1) {
-    const uint64_t at = single_key(key, *t.begin());
-    if (const int* known = single_tag_numbers.find(at)) {
-      number = *known;
-    } else {
-      number = new_tagged_atom(key, t);
-      single_tag_numbers.emplace(at, number);
-    }
-  } else {
-    std::map<std::set<int>, int>& by_tag = long_tag_numbers[key];
-    auto it = by_tag.find(t);
-    if (it == by_tag.end()) it = by_tag.emplace(t, new_tagged_atom(key, t)).first;
-    number = it->second;
-  }
-  if (t.size() == 1) single_tag_atoms.emplace(single_key(l, *t.begin()), sign * number);
+  std::map<std::set<int>, int>& by_tag = long_tag_numbers[key];
+  auto it = by_tag.find(t);
+  if (it == by_tag.end()) it = by_tag.emplace(t, new_tagged_atom(get_name_lxi(key, t))).first;
+  const int number = it->second;
+  if (single_cache_on) note_long(l);
   return sign * number;
 }
 
-int tagged_single(int l, int x) {
-  if (const int* hit = single_tag_atoms.find(single_key(l, x))) return *hit;
-  return tagged_t0c(l, std::set<int>{x});
+int made_tagged_single(int l, int x) {
+  const int* hit = single_tag_atoms.find(l, x);
+  return hit != nullptr ? *hit : 0;
 }
 
 void begin_single_tags() {
@@ -230,8 +266,38 @@ const SingleTags& single_tags(int l) {
       }
       st.xs.push_back(*t.begin());
     }
+    st.nums.assign(st.xs.size(), 0);
+    st.rel.assign(st.xs.size(), 0);
   }
   return st;
+}
+
+SingleCursor single_cursor(int l) {
+  single_tags(l);
+  return SingleCursor{l, &single_cache[cache_slot(l)], 0};
+}
+
+int known_single_at(SingleCursor& c, int x) {
+  SingleTags& st = *c.row;
+  const size_t n = st.xs.size();
+  while (c.pos < n && st.xs[c.pos] < x) ++c.pos;
+  if (c.pos < n && st.xs[c.pos] == x) {
+    // Rules of many effects ask about the same tags of the same literal:
+    // relevance is decided once per tag of the row.
+    if (st.rel[c.pos] == 0) st.rel[c.pos] = relevant_to(x, c.l) ? 1 : 2;
+    if (st.rel[c.pos] == 2) return k(c.l);
+    if (st.nums[c.pos] == 0) {
+      const int number = tagged_single_known(c.l, x);
+      st.nums[c.pos] = number;
+    }
+    return st.nums[c.pos];
+  }
+  if (!relevant_to(x, c.l)) return k(c.l);
+  // Enters x at c.pos, with its atom.
+  const int number = tagged_t0c(c.l, std::set<int>{x});
+  st.nums[c.pos] = number;
+  st.rel[c.pos] = 1;
+  return number;
 }
 
 void calc_ramifications(int e, const std::set<int>& tag_e, std::set<std::set<int>>& ramifications) {
@@ -269,7 +335,7 @@ void prop_cancellation(int e, const std::set<int>& tag, LiteralSet& eff) {
 }
 
 void forget_tag(int l, const std::set<int>& t) {
-  if (t.size() == 1) single_tag_atoms.erase(single_key(l, *t.begin()));
+  if (t.size() == 1) single_tag_atoms.erase(l, *t.begin());
 }
 
 void reset_tagged_atoms() {

@@ -58,28 +58,58 @@ void add_cancellation(const When& w, const std::set<int>& t, Act& a_p) {
   a_p.addWhen(std::move(cancel));
 }
 
-// The rules of the general case below for tags {x} given as ints.
-int known_under_single(int c, int x) { return relevant_to(x, c) ? tagged_single(c, x) : k(c); }
+// The rules of the general case below for tags {x} given as ints, with a
+// cursor per literal of the rule: the tags come in ascending order.
+class SingleRules {
+ public:
+  explicit SingleRules(const When& w) : w_(w) {
+    // Every row first: cursors point into the table of rows.
+    for (int c : w.prec) single_tags(-c);
+    for (int c : w.prec) prec_.push_back(cursor(c));
+    for (int e : w.eff) eff_.push_back(cursor(e));
+    for (int c : w.prec) nprec_.push_back(cursor(-c));
+    for (int e : w.eff) neff_.push_back(cursor(-e));
+  }
 
-void add_support_single(const When& w, int x, Act& a_p) {
-  When support;
-  support.comment = support_comment();
-  support.prec.reserve(w.prec.size());
-  support.eff.reserve(w.eff.size());
-  for (int c : w.prec) support.prec.insert(known_under_single(c, x));
-  for (int e : w.eff) support.eff.insert(known_under_single(e, x));
-  a_p.addWhen(std::move(support));
-}
+  void add_support(int x, Act& a_p) {
+    When support;
+    support.comment = support_comment();
+    support.prec.reserve(w_.prec.size());
+    support.eff.reserve(w_.eff.size());
+    for (size_t i : prec_) support.prec.insert(known(i, x));
+    for (size_t i : eff_) support.eff.insert(known(i, x));
+    a_p.addWhen(std::move(support));
+  }
 
-void add_cancellation_single(const When& w, int x, Act& a_p) {
-  When cancel;
-  cancel.comment = cancel_comment();
-  cancel.prec.reserve(w.prec.size());
-  cancel.eff.reserve(w.eff.size());
-  for (int c : w.prec) cancel.prec.insert(-known_under_single(-c, x));
-  for (int e : w.eff) cancel.eff.insert(-known_under_single(-e, x));
-  a_p.addWhen(std::move(cancel));
-}
+  void add_cancellation(int x, Act& a_p) {
+    When cancel;
+    cancel.comment = cancel_comment();
+    cancel.prec.reserve(w_.prec.size());
+    cancel.eff.reserve(w_.eff.size());
+    for (size_t i : nprec_) cancel.prec.insert(-known(i, x));
+    for (size_t i : neff_) cancel.eff.insert(-known(i, x));
+    a_p.addWhen(std::move(cancel));
+  }
+
+  // For a second walk from the smallest tag.
+  void rewind() {
+    for (SingleCursor& c : cursors_) c.pos = 0;
+  }
+
+ private:
+  // One cursor per literal, also when the rule names it twice.
+  size_t cursor(int l) {
+    for (size_t i = 0; i < cursors_.size(); ++i)
+      if (cursors_[i].l == l) return i;
+    cursors_.push_back(single_cursor(l));
+    return cursors_.size() - 1;
+  }
+  int known(size_t i, int x) { return known_single_at(cursors_[i], x); }
+
+  const When& w_;
+  std::vector<SingleCursor> cursors_;
+  std::vector<size_t> prec_, eff_, nprec_, neff_;
+};
 
 // proc_when_t0c_maximal where every literal involved has single-literal tags
 // only: tags as ints, no sets built or compared. False if some literal has a
@@ -97,9 +127,10 @@ bool proc_when_single(const When& w, Act& a_p) {
   std::sort(collected.begin(), collected.end());
   collected.erase(std::unique(collected.begin(), collected.end()), collected.end());
 
+  SingleRules rules(w);
   for (int x : collected) {
-    add_support_single(w, x, a_p);
-    add_cancellation_single(w, x, a_p);
+    rules.add_support(x, a_p);
+    rules.add_cancellation(x, a_p);
   }
 
   std::vector<int> uncovered;
@@ -110,7 +141,8 @@ bool proc_when_single(const When& w, Act& a_p) {
   }
   std::sort(uncovered.begin(), uncovered.end());
   uncovered.erase(std::unique(uncovered.begin(), uncovered.end()), uncovered.end());
-  for (int x : uncovered) add_cancellation_single(w, x, a_p);
+  rules.rewind();
+  for (int x : uncovered) rules.add_cancellation(x, a_p);
   return true;
 }
 
