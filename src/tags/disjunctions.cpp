@@ -114,7 +114,7 @@ void obtain_s0_disjunctions(const std::set<std::set<int>>& dnf) {
   }
 }
 
-void tags_in_merge(int g, std::set<int>& res) {
+const std::set<int>& tags_in_merge(int g) {
   KOVRIN_CHECK(c_i_calculated);
   auto it = tags_in_merge_memo.find(g);
   if (it == tags_in_merge_memo.end()) {
@@ -128,8 +128,10 @@ void tags_in_merge(int g, std::set<int>& res) {
   std::string text;
   for (int x : it->second) append_lit_text(text, x);
   std::cout << text << "\n";
-  res = it->second;
+  return it->second;
 }
+
+void tags_in_merge(int g, std::set<int>& res) { res = tags_in_merge(g); }
 
 void reset_disjunctions() {
   disjunctions.clear();

@@ -31,6 +31,8 @@ void obtain_prime_implicates();
 // that is not in prime implicate form.
 void calc_new_width();
 void tags_in_merge(int g, std::set<int>& res);
+// The same, without the copy: the entry stays valid for the whole run.
+const std::set<int>& tags_in_merge(int g);
 
 void reset_disjunctions();
 

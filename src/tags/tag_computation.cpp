@@ -87,7 +87,7 @@ void seed_by_relevance() {
   // (literal, tag) pair is decided once, and a relevance set shared by
   // several of them (one per component) is walked once per tag.
   std::unordered_map<int, LitSet> decided;  // by tag: the literals decided
-  std::set<std::pair<const LitSet*, int>> walked;
+  std::unordered_map<const LitSet*, LitSet> walked;  // by relevance set: the tags walked
   // Unless each new tag is traced, the tags are entered at the end, sorted:
   // one table lookup per literal instead of one per tag.
   std::vector<std::pair<int, int>> seeds;  // (literal, tag)
@@ -99,19 +99,29 @@ void seed_by_relevance() {
   };
   for (int p : precs_and_goals) {
     const LitSet& relevant_to_p = rev_rel(p);
-    std::set<int> in_merge;
-    tags_in_merge(p, in_merge);
-    for (int t : in_merge) {
-      if (!walked.insert({&relevant_to_p, t}).second) continue;
+    LitSet& walked_tags = walked[&relevant_to_p];
+    for (int t : tags_in_merge(p)) {
+      if (!walked_tags.insert(t)) continue;
       LitSet& seen = decided[t];
-      relevant_to_p.for_each([&](int r) {
-        if (seen.insert(r) && is_relevant_star(t, r)) seed(r, t);
-        return true;
-      });
+      const auto decide = [&](int r) {
+        if (is_relevant_star(t, r)) seed(r, t);
+      };
+      if (verbose > 4) {  // each new tag is traced: in ascending order
+        relevant_to_p.for_each([&](int r) {
+          if (seen.insert(r)) decide(r);
+          return true;
+        });
+      } else {
+        // Word by word where both sets are dense. Whether the walk builds
+        // the extended relevance of t (and traces it) does not depend on
+        // the order of the new literals.
+        seen.add_all(relevant_to_p, decide);
+      }
     }
   }
+  const std::vector<int> tags_in_order(all_tags.begin(), all_tags.end());
   for (int o : atoms_observable)
-    for (int t : all_tags)
+    for (int t : tags_in_order)
       if (is_relevant_star(t, o) || is_relevant_star(t, -o)) {
         seed(o, t);
         seed(-o, t);
