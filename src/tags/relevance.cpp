@@ -306,19 +306,34 @@ namespace {
 // per set (literals of one component share their set).
 class ObservablesOfRel {
  public:
-  const std::vector<int>& of(int c) {
+  // 1 + the component of c's relevance set, or 0 when c has none.
+  size_t set_of(int c) const {
     const LitSet& r = rel(c);
-    auto [it, fresh] = memo_.try_emplace(&r);
-    if (fresh)
-      r.for_each([&](int j) {
-        if (is_observable_literal(j)) it->second.push_back(j);
+    return &r == &kNoLits ? 0 : 1 + static_cast<size_t>(&r - reach_forward.data());
+  }
+  size_t sets() const { return reach_forward.size() + 1; }
+  const std::vector<int>& of(int c) { return of_set(set_of(c)); }
+  const std::vector<int>& of_set(size_t k) {
+    if (k == 0) return none_;
+    if (lists_.empty()) {
+      lists_.resize(reach_forward.size());
+      known_.assign(reach_forward.size(), 0);
+    }
+    std::vector<int>& list = lists_[k - 1];
+    if (!known_[k - 1]) {
+      known_[k - 1] = 1;
+      reach_forward[k - 1].for_each([&](int j) {
+        if (is_observable_literal(j)) list.push_back(j);
         return true;
       });
-    return it->second;
+    }
+    return list;
   }
 
  private:
-  std::unordered_map<const LitSet*, std::vector<int>> memo_;
+  std::vector<std::vector<int>> lists_;  // by component
+  std::vector<char> known_;
+  const std::vector<int> none_;
 };
 
 // Literal marks by node, cleared after each use.
@@ -343,54 +358,63 @@ class LiteralMarks {
 };
 
 // The seeds of obs-relevance: every clause adds its observables to each of
-// its literals. Many clauses bring the same observables to a literal, so
-// each distinct list is added to a literal's set once.
-class ObservationSeeds {
- public:
-  explicit ObservationSeeds(ObservablesOfRel& observables) : observables_(observables) {}
-
-  void add_clause(const ClauseView d) {
-    found_.clear();
-    for (int c : d)
-      for (int j : observables_.of(c))
-        if (seen_.mark(j)) found_.push_back(j);
-    seen_.clear();
-    if (found_.empty()) return;
-    std::sort(found_.begin(), found_.end());
-    const uint32_t id = lists_.try_emplace(found_, static_cast<uint32_t>(lists_.size())).first->second;
-    for (int c : d) {
+// its literals. So a literal gets the observables of every relevance set met
+// in its clauses: each set is taken once per literal, and each literal's
+// set is built once, in order.
+void seed_observation_relevance(const std::vector<ClauseView>& clauses, ObservablesOfRel& observables) {
+  // Per clause, the relevance sets of its literals that hold observables.
+  std::vector<uint32_t> start{0};
+  std::vector<uint32_t> sets;
+  // Per literal node, the clauses it is in.
+  std::vector<std::vector<uint32_t>> clauses_of;
+  std::vector<int> literals;
+  for (uint32_t i = 0; i < clauses.size(); ++i) {
+    const size_t first = sets.size();
+    for (int c : clauses[i]) {
+      const size_t k = observables.set_of(c);
+      if (!observables.of_set(k).empty()) sets.push_back(static_cast<uint32_t>(k));
+    }
+    std::sort(sets.begin() + static_cast<long>(first), sets.end());
+    sets.erase(std::unique(sets.begin() + static_cast<long>(first), sets.end()), sets.end());
+    start.push_back(static_cast<uint32_t>(sets.size()));
+    if (sets.size() == first) continue;
+    for (int c : clauses[i]) {
       const size_t n = node_of(c);
-      if (n >= added_.size()) added_.resize(std::max(n + 1, 2 * added_.size()));
-      std::vector<uint32_t>& added = added_[n];
-      if (std::find(added.begin(), added.end(), id) != added.end()) continue;
-      added.push_back(id);
-      std::set<int>& target = slot(relevant_obs, relevant_n_obs, c);
-      for (int j : found_) target.insert(target.end(), j);
+      if (n >= clauses_of.size()) clauses_of.resize(std::max(n + 1, 2 * clauses_of.size()));
+      if (clauses_of[n].empty()) literals.push_back(c);
+      if (clauses_of[n].empty() || clauses_of[n].back() != i) clauses_of[n].push_back(i);
     }
   }
-
- private:
-  struct ListHash {
-    size_t operator()(const std::vector<int>& v) const {
-      uint64_t h = v.size();
-      for (int x : v) h = (h ^ static_cast<uint32_t>(x)) * 0x100000001B3ull;
-      return static_cast<size_t>(h);
-    }
-  };
-  ObservablesOfRel& observables_;
-  LiteralMarks seen_;
-  std::vector<int> found_;
-  std::unordered_map<std::vector<int>, uint32_t, ListHash> lists_;  // distinct lists, numbered
-  std::vector<std::vector<uint32_t>> added_;  // by literal node: the lists added to its set
-};
+  std::vector<char> set_taken(observables.sets(), 0);
+  std::vector<uint32_t> taken;
+  LiteralMarks seen;
+  std::vector<int> found;
+  for (int c : literals) {
+    found.clear();
+    for (uint32_t i : clauses_of[node_of(c)])
+      for (uint32_t x = start[i]; x < start[i + 1]; ++x) {
+        const uint32_t k = sets[x];
+        if (set_taken[k]) continue;
+        set_taken[k] = 1;
+        taken.push_back(k);
+        for (int j : observables.of_set(k))
+          if (seen.mark(j)) found.push_back(j);
+      }
+    for (uint32_t k : taken) set_taken[k] = 0;
+    taken.clear();
+    seen.clear();
+    std::sort(found.begin(), found.end());
+    std::set<int>& target = slot(relevant_obs, relevant_n_obs, c);
+    for (int j : found) target.insert(target.end(), j);
+  }
+}
 
 }  // namespace
 
 void calc_single_clause(const std::set<int>& d) {
   const std::vector<int> literals(d.begin(), d.end());
   ObservablesOfRel observables;
-  ObservationSeeds seeds(observables);
-  seeds.add_clause(ClauseView(literals.data(), literals.data() + literals.size()));
+  seed_observation_relevance({ClauseView(literals.data(), literals.data() + literals.size())}, observables);
 }
 
 void calc_relevant_obs() {
@@ -400,12 +424,15 @@ void calc_relevant_obs() {
 
   ObservablesOfRel observables_of_rel;
   {
-    ObservationSeeds seeds(observables_of_rel);
-    for (const ClauseView d : disj) seeds.add_clause(d);
+    std::vector<ClauseView> clauses(disj.begin(), disj.end());
+    std::vector<int> pairs;
+    pairs.reserve(2 * simple_unknown.size());
     for (int a : simple_unknown) {
-      const int pair[2] = {-a, a};  // ascending, as a clause is
-      seeds.add_clause(ClauseView(pair, pair + 2));
+      pairs.push_back(-a);  // ascending, as a clause is
+      pairs.push_back(a);
+      clauses.emplace_back(pairs.data() + pairs.size() - 2, pairs.data() + pairs.size());
     }
+    seed_observation_relevance(clauses, observables_of_rel);
   }
 
   // l gains the observables of a clause d when a literal l2 of d reaches,
