@@ -460,7 +460,15 @@ void calc_relevant_obs() {
   std::vector<std::vector<uint32_t>> clauses_with(nodes);
   for (uint32_t i = 0; i < producing.size(); ++i)
     for (int c : producing[i]) clauses_with[node(c)].push_back(i);
-  std::vector<uint32_t> candidates;
+  // The clauses of the literals reaching l are merged in clause order from
+  // one cursor per literal: the scan mostly stops at the first clause.
+  struct Cursor {
+    uint32_t clause;
+    const uint32_t* at;
+    const uint32_t* end;
+  };
+  const auto later = [](const Cursor& a, const Cursor& b) { return a.clause > b.clause; };
+  std::vector<Cursor> cursors;
 
   for (int n = 1;; ++n) {
     if (verbose > 9) {
@@ -481,30 +489,34 @@ void calc_relevant_obs() {
         return 4 * occurrences < producing_literals;
       });
       const bool scan_all = 4 * occurrences >= producing_literals;
-      // The candidates come out of a heap in clause order: the scan mostly
-      // stops at the first one, so they are not sorted in full.
-      candidates.clear();
+      cursors.clear();
       if (!scan_all) {
         reachers.for_each([&](int r) {
           const std::vector<uint32_t>& with = clauses_with[node(r)];
-          candidates.insert(candidates.end(), with.begin(), with.end());
+          if (!with.empty()) cursors.push_back({with[0], with.data(), with.data() + with.size()});
           return true;
         });
-        std::make_heap(candidates.begin(), candidates.end(), std::greater<uint32_t>());
+        std::make_heap(cursors.begin(), cursors.end(), later);
       }
-      uint32_t next = 0;  // scan_all: the next clause; otherwise past the last one taken
+      uint32_t next = 0;  // the clauses before it are done
       for (;;) {
         uint32_t i;
         if (scan_all) {
           if (next == producing.size()) break;
           i = next++;
         } else {
-          while (!candidates.empty() && candidates.front() < next) {
-            std::pop_heap(candidates.begin(), candidates.end(), std::greater<uint32_t>());
-            candidates.pop_back();
+          while (!cursors.empty() && cursors.front().clause < next) {
+            std::pop_heap(cursors.begin(), cursors.end(), later);
+            Cursor& c = cursors.back();
+            if (++c.at == c.end) {
+              cursors.pop_back();
+            } else {
+              c.clause = *c.at;
+              std::push_heap(cursors.begin(), cursors.end(), later);
+            }
           }
-          if (candidates.empty()) break;
-          i = candidates.front();
+          if (cursors.empty()) break;
+          i = cursors.front().clause;
           next = i + 1;
         }
         const ClauseView d = producing[i];
