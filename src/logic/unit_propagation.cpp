@@ -8,13 +8,17 @@ inline size_t atom_of(int l) { return static_cast<size_t>(std::abs(l)); }
 inline size_t slot(int l) { return l > 0 ? 2 * static_cast<size_t>(l) : 2 * static_cast<size_t>(-l) + 1; }
 }  // namespace
 
-UnitPropagator::UnitPropagator(const clauses& cs) {
+UnitPropagator::UnitPropagator(const clauses& cs) { build(cs); }
+UnitPropagator::UnitPropagator(const ClauseList& cs) { build(cs); }
+
+template <class Clauses>
+void UnitPropagator::build(const Clauses& cs) {
   size_t max_atom = 0;
-  for (const clause& c : cs)
+  for (const auto& c : cs)
     for (int l : c) max_atom = std::max(max_atom, atom_of(l));
   falsified_by_.resize(2 * max_atom + 2);
   value_.assign(max_atom + 1, 0);
-  for (const clause& c : cs) {
+  for (const auto& c : cs) {
     if (c.size() == 1) {
       units_.push_back(*c.begin());
       continue;

@@ -6,11 +6,13 @@
 #include <set>
 #include <vector>
 
+#include "logic/clause_list.h"
 #include "logic/clauses.h"
 
 class UnitPropagator {
  public:
   explicit UnitPropagator(const clauses& cs);
+  explicit UnitPropagator(const ClauseList& cs);
   // Adds to `s` every literal unit propagation derives from it and the unit
   // clauses. Returns false, leaving `s` unspecified, when a literal and its
   // negation meet or a clause loses every literal.
@@ -32,6 +34,8 @@ class UnitPropagator {
 
   std::vector<std::vector<int>> clauses_;
   std::vector<std::vector<uint32_t>> falsified_by_;  // by literal slot: clauses holding its negation
+  template <class Clauses>
+  void build(const Clauses& cs);
   std::vector<int> units_;
   std::vector<int8_t> value_;  // by atom: 1 true, -1 false, 0 unknown
   std::vector<uint32_t> false_count_;

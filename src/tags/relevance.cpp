@@ -28,8 +28,10 @@ namespace {
 const std::set<int> kNoLiterals;
 const LitSet kNoLits;
 
-clauses init_clauses;
+ClauseList init_clause_list;
 bool init_clauses_ready = false;
+clauses init_clauses;
+bool init_clause_set_ready = false;
 std::unique_ptr<UnitPropagator> init_propagator;
 std::map<int, std::set<int>> implies_cache;
 std::map<int, std::set<int>> implies_known_cache;
@@ -200,12 +202,23 @@ void print_relevant(const char* prefix, const char* title, Lookup lookup) {
   std::cout << "====== End of relevant result\n";
 }
 
-// The initial clauses, copied on first use and never rebuilt.
+// The initial clauses, copied on first use and never rebuilt. The
+// propagators read the copy as it is; the ordered clause set, which only
+// the rare contradictions need, is made from it when first asked for.
 void ensure_init_clauses() {
   if (init_clauses_ready) return;
   init_clauses_ready = true;
-  init_clauses.insert(disj.begin(), disj.end());
-  init_propagator = std::make_unique<UnitPropagator>(init_clauses);
+  init_clause_list = disj;
+  init_propagator = std::make_unique<UnitPropagator>(init_clause_list);
+}
+
+const clauses& init_clause_set() {
+  ensure_init_clauses();
+  if (!init_clause_set_ready) {
+    init_clause_set_ready = true;
+    init_clauses.insert(init_clause_list.begin(), init_clause_list.end());
+  }
+  return init_clauses;
 }
 
 void implies_with_init_gen(int l, std::set<int>& s, std::map<int, std::set<int>>& cache) {
@@ -222,7 +235,7 @@ void implies_with_init_gen(int l, std::set<int>& s, std::map<int, std::set<int>>
     s.swap(closed);
   } else {
     clauses rest;
-    unit_res(init_clauses, rest, s);
+    unit_res(init_clause_set(), rest, s);
   }
   cache.emplace(l, s);
   print_implies_head(l);
@@ -555,8 +568,10 @@ void calc_relevant_obs() {
 
 bool is_relevant_star(int l, int l2) {
   if (!relevance_computed) return true;
-  if (rel(l).count(l2)) return true;
   const size_t key = node_of(l);
+  // Once built, the extended set holds rel(l) too: one lookup answers.
+  if (key < star_cache.size() && star_cache[key]) return star_cache[key]->count(l2);
+  if (rel(l).count(l2)) return true;
   if (key >= star_cache.size()) star_cache.resize(std::max(key + 1, 2 * static_cast<size_t>(natoms)));
   std::unique_ptr<LitSet>& star = star_cache[key];
   if (!star) {
@@ -588,7 +603,7 @@ void implies_with_init_and_known(int l, std::set<int>& s) {
 void for_each_implied_with_known(int l, const std::vector<int>& among, const std::function<void(int)>& f) {
   ensure_init_clauses();
   if (!known_propagator) {
-    known_propagator = std::make_unique<UnitPropagator>(init_clauses);
+    known_propagator = std::make_unique<UnitPropagator>(init_clause_list);
     known_base_ok = known_propagator->set_base(true_literals);
     if (known_base_ok)
       for (int x : known_propagator->base_closure()) {
@@ -637,7 +652,9 @@ void reset_relevance() {
   relevant_n_obs.clear();
   relevance_computed = false;
   init_clauses.clear();
+  init_clause_list = ClauseList();
   init_clauses_ready = false;
+  init_clause_set_ready = false;
   init_propagator.reset();
   known_propagator.reset();
   known_base_ok = false;
