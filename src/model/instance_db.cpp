@@ -24,7 +24,7 @@ AtomRenumbering r2a;
 std::set<int> all_atoms;
 std::set<int> unknown;
 std::set<int> simple_unknown;
-std::set<int> known;
+std::vector<int> known;
 std::set<int> true_literals;
 std::vector<std::set<int>> oneof;
 ClauseList disj;
@@ -318,8 +318,15 @@ void build_initial_situation() {
   translate(u_simple, simple_unknown, true);
   std::cout << "\n";
 
-  for (int a : all_atoms)
-    if (!unknown.count(a)) known.insert(known.end(), a);
+  known.reserve(all_atoms.size() - std::min(all_atoms.size(), unknown.size()));
+  {
+    // Both ascending: one merge pass.
+    auto u = unknown.begin();
+    for (int a : all_atoms) {
+      while (u != unknown.end() && *u < a) ++u;
+      if (u == unknown.end() || *u != a) known.push_back(a);
+    }
+  }
   std::cout << "Known atoms: ";
   if (verbose >= 5)
     for (int a : known) std::cout << atoms[a] << " ";
