@@ -50,13 +50,8 @@ int abs_lit(int l) { return l < 0 ? -l : l; }
 // "(AT ROBOT ROOM1)" -> "AT_ROBOT_ROOM1", into `name`.
 void instance_atom_name(int a, std::string& name) {
   KOVRIN_CHECK(a >= 1 && a <= numberAtoms);
-  static std::string text;
-  text.clear();
-  KOVRIN_CHECK(appendAtomName(a, text));
-  size_t i = (!text.empty() && text[0] == '(') ? 1 : 0;
-  const size_t end = std::min(text.find(')', i), text.size());
-  name.assign(text, i, end - i);
-  std::replace(name.begin(), name.end(), ' ', '_');
+  name.clear();
+  KOVRIN_CHECK(appendAtomWord(a, name));
 }
 
 std::string instance_atom_name(int a) {
