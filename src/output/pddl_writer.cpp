@@ -257,12 +257,20 @@ void write_problem(OutFile& file) {
 
   // Closed world on knowledge: an atom that is not unknown is known false
   // unless it is known true.
+  // Marks by atom: three tree lookups per atom add up on large problems.
+  std::vector<char> init_true(natoms + 1, 0), init_false(natoms + 1, 0), is_unknown(natoms + 1, 0);
+  for (int l : init) {
+    const size_t a = l < 0 ? static_cast<size_t>(-static_cast<long long>(l)) : static_cast<size_t>(l);
+    if (a >= 1 && a <= natoms) (l > 0 ? init_true : init_false)[a] = 1;
+  }
+  for (int u : unknown)
+    if (u >= 1 && static_cast<unsigned>(u) <= natoms) is_unknown[static_cast<size_t>(u)] = 1;
   for (unsigned a = 1; a <= natoms; ++a) {
     const int x = static_cast<int>(a);
     int known;
-    if (init.count(x))
+    if (init_true[a])
       known = k(x);
-    else if (init.count(-x) || !unknown.count(x))
+    else if (init_false[a] || !is_unknown[a])
       known = k(-x);
     else
       continue;
