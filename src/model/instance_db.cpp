@@ -366,7 +366,12 @@ void build_initial_situation() {
       lines.append(line, static_cast<size_t>(at - line));
       if (lines.size() >= (1u << 16)) write_lines();
     }
-    std::sort(first, last);
+    // Most clauses are pairs: sorted in place without a library call.
+    if (last - first == 2) {
+      if (first[1] < first[0]) std::swap(first[0], first[1]);
+    } else {
+      std::sort(first, last);
+    }
     ++i;
   }
   write_lines();
