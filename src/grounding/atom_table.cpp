@@ -374,6 +374,35 @@ bool appendAtomName(int n, std::string& out) {
   return true;
 }
 
+bool appendAtomWord(int n, std::string& out) {
+  const size_t from = out.size();
+  if (n >= 1 && n <= numberAtoms) {
+    if (const block_t* bl = blockOfNumber(n)) {
+      // Built from the pieces, without the parentheses.
+      int key[ATOM_KEY_SIZE];
+      const int len = blockKey(*bl, n, key);
+      out += tableName(_low_predicateName, key[0]);
+      for (int i = 1; i < len - 1; ++i) {
+        out += ' ';
+        out += tableName(_low_objectName, key[i]);
+      }
+      // A piece holding ')' ends the word there, as in the full name.
+      const size_t close = out.find(')', from);
+      if (close != std::string::npos) out.resize(close);
+      std::replace(out.begin() + static_cast<std::ptrdiff_t>(from), out.end(), ' ', '_');
+      return true;
+    }
+  }
+  static std::string text;
+  text.clear();
+  if (!appendAtomName(n, text)) return false;
+  const size_t i = (!text.empty() && text[0] == '(') ? 1 : 0;
+  const size_t end = std::min(text.find(')', i), text.size());
+  out.append(text, i, end - i);
+  std::replace(out.begin() + static_cast<std::ptrdiff_t>(from), out.end(), ' ', '_');
+  return true;
+}
+
 bool blockCovers(int predicate, int arity, int argument, int object) {
   if (predicate < 1 || static_cast<size_t>(predicate) >= blockOfPredicate.size()) return false;
   int b = blockOfPredicate[static_cast<size_t>(predicate)];

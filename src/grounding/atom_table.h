@@ -27,6 +27,9 @@ iatom_t* atomByNumber(int n);
 // Appends the name of atom number n, as atomByNumber(n)->name, without
 // making an entry for it; false when there is no such atom.
 bool appendAtomName(int n, std::string& out);
+// The same name as one word: what lies between the opening parenthesis and
+// the first closing one, blanks turned into '_' ("(AT R1 L2)" -> "AT_R1_L2").
+bool appendAtomWord(int n, std::string& out);
 // Whether `object` is a candidate of argument `argument` (0-based) of the
 // block that numbers the `arity`-place atoms of `predicate`: a key built so
 // is then numbered without being entered.

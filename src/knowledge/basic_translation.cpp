@@ -1,6 +1,7 @@
 #include "knowledge/basic_translation.h"
 
 #include <deque>
+#include <utility>
 
 #include "driver/options.h"
 #include "driver/timing.h"
@@ -68,8 +69,9 @@ void make_k_0(const std::string& mod, int& base, bool use_cancel, bool trans_pre
   KOVRIN_CHECK(actions_p.size() >= actions.size());
   if (trans_prec) make_k_0_prec(mod, base);
 
-  const std::string support_comment = mod + "C -> " + mod + "L & -" + mod + "-L     (" + mod + "_0)";
-  const std::string cancel_comment = "-" + mod + "-C -> -" + mod + "-L        (" + mod + "_0)";
+  // Made once: each rule then shares the text instead of looking it up.
+  const Comment support_comment(mod + "C -> " + mod + "L & -" + mod + "-L     (" + mod + "_0)");
+  const Comment cancel_comment("-" + mod + "-C -> -" + mod + "-L        (" + mod + "_0)");
 
   old_num_lit_eff = 0;
   for (size_t i = 1; i < actions.size(); ++i) {
@@ -81,6 +83,8 @@ void make_k_0(const std::string& mod, int& base, bool use_cancel, bool trans_pre
       assert_lit(l, ap.eff, true, true, true);
     }
     old_num_lit_eff += a.eff.size();
+    // Room for a support and a cancellation rule per conditional effect.
+    ap.conds.conds.reserve(ap.conds.size() + (use_cancel ? 2 : 1) * a.conds.size());
 
     for (const When& w : a.conds) {
       old_num_lit_eff += w.eff.size();
@@ -92,7 +96,7 @@ void make_k_0(const std::string& mod, int& base, bool use_cancel, bool trans_pre
         k_checked(-l);
         assert_lit(l, support.eff, true, false, true);
       }
-      ap.addWhen(support);
+      ap.addWhen(std::move(support));
     }
 
     if (!use_cancel) continue;
@@ -104,7 +108,7 @@ void make_k_0(const std::string& mod, int& base, bool use_cancel, bool trans_pre
         cancel.eff.insert(-k_checked(-l));
         if (use_t0c) t0c::prop_cancellation(l, t0c::emptytag, cancel.eff);
       }
-      ap.addWhen(cancel);
+      ap.addWhen(std::move(cancel));
     }
   }
 

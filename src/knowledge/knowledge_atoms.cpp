@@ -1,6 +1,7 @@
 #include "knowledge/knowledge_atoms.h"
 
 #include <cstdlib>
+#include <string_view>
 
 #include "driver/options.h"
 #include "driver/timing.h"
@@ -58,10 +59,19 @@ void create_copy_atoms(const std::string& mod, int& base) {
   // previous K base comes back afterwards.
   const int saved = k_base;
   k_base = s;
+  // Each name is built in place: one allocation per name.
+  auto set_name = [&mod](std::string& name, std::string_view middle, const std::string& atom) {
+    name.reserve(mod.size() + middle.size() + atom.size());
+    name.append(mod).append(middle).append(atom);
+  };
   for (unsigned a = 1; a <= natoms; ++a) {
     const int l = static_cast<int>(a);
-    atoms_p[k(-l)] = mod + "n_" + atoms[a];
-    atoms_p[k(l)] = mod + "_" + atoms[a];
+    std::string& negative = atoms_p[k(-l)];
+    negative.clear();
+    set_name(negative, "n_", atoms[a]);
+    std::string& positive = atoms_p[k(l)];
+    positive.clear();
+    set_name(positive, "_", atoms[a]);
   }
   natoms_p = static_cast<unsigned>(s) + 2 * natoms;
   k_base = saved;

@@ -36,7 +36,18 @@ std::vector<int> conflicting_atoms(const Act& a) {
   for (const When& w : a.conds)
     if (w.used)
       for (int l : w.eff) effects.push_back({std::abs(l), l > 0, &w.prec});
-  std::stable_sort(effects.begin(), effects.end());
+  // Actions have a few effects: an insertion sort, stable as well, spares
+  // the buffer stable_sort would allocate for each one.
+  if (effects.size() <= 32) {
+    for (size_t i = 1; i < effects.size(); ++i) {
+      const effect_t e = effects[i];
+      size_t j = i;
+      for (; j > 0 && e < effects[j - 1]; --j) effects[j] = effects[j - 1];
+      effects[j] = e;
+    }
+  } else {
+    std::stable_sort(effects.begin(), effects.end());
+  }
 
   std::vector<int> found;
   for (size_t i = 0; i < effects.size();) {

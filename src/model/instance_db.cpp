@@ -24,7 +24,7 @@ AtomRenumbering r2a;
 std::set<int> all_atoms;
 std::set<int> unknown;
 std::set<int> simple_unknown;
-std::set<int> known;
+std::vector<int> known;
 std::set<int> true_literals;
 std::vector<std::set<int>> oneof;
 ClauseList disj;
@@ -50,13 +50,8 @@ int abs_lit(int l) { return l < 0 ? -l : l; }
 // "(AT ROBOT ROOM1)" -> "AT_ROBOT_ROOM1", into `name`.
 void instance_atom_name(int a, std::string& name) {
   KOVRIN_CHECK(a >= 1 && a <= numberAtoms);
-  static std::string text;
-  text.clear();
-  KOVRIN_CHECK(appendAtomName(a, text));
-  size_t i = (!text.empty() && text[0] == '(') ? 1 : 0;
-  const size_t end = std::min(text.find(')', i), text.size());
-  name.assign(text, i, end - i);
-  std::replace(name.begin(), name.end(), ' ', '_');
+  name.clear();
+  KOVRIN_CHECK(appendAtomWord(a, name));
 }
 
 std::string instance_atom_name(int a) {
@@ -318,8 +313,15 @@ void build_initial_situation() {
   translate(u_simple, simple_unknown, true);
   std::cout << "\n";
 
-  for (int a : all_atoms)
-    if (!unknown.count(a)) known.insert(known.end(), a);
+  known.reserve(all_atoms.size() - std::min(all_atoms.size(), unknown.size()));
+  {
+    // Both ascending: one merge pass.
+    auto u = unknown.begin();
+    for (int a : all_atoms) {
+      while (u != unknown.end() && *u < a) ++u;
+      if (u == unknown.end() || *u != a) known.push_back(a);
+    }
+  }
   std::cout << "Known atoms: ";
   if (verbose >= 5)
     for (int a : known) std::cout << atoms[a] << " ";
@@ -364,7 +366,12 @@ void build_initial_situation() {
       lines.append(line, static_cast<size_t>(at - line));
       if (lines.size() >= (1u << 16)) write_lines();
     }
-    std::sort(first, last);
+    // Most clauses are pairs: sorted in place without a library call.
+    if (last - first == 2) {
+      if (first[1] < first[0]) std::swap(first[0], first[1]);
+    } else {
+      std::sort(first, last);
+    }
     ++i;
   }
   write_lines();

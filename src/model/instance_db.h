@@ -15,7 +15,8 @@ extern AtomRenumbering r2a;
 extern std::set<int> all_atoms;
 extern std::set<int> unknown;
 extern std::set<int> simple_unknown;
-extern std::set<int> known;
+// Atoms known at the start, ascending.
+extern std::vector<int> known;
 extern std::set<int> true_literals;
 extern std::vector<std::set<int>> oneof;
 extern ClauseList disj;

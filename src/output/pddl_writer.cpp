@@ -103,10 +103,13 @@ class OutFile {
   std::string text_;
 };
 
-// The text of every positive translated literal, back to back, made once by
-// name_l: the files name millions of literals from a few thousand atoms.
+// The text of every translated literal, made once by name_l: the files name
+// millions of literals from a few thousand atoms. Atom v keeps its negative
+// text "(not " name_l(v) ")" at [start[v], start[v + 1]), the positive one
+// inside it; an atom without a name keeps nothing.
 std::string literal_text;
-std::vector<size_t> literal_start;  // atom v spans [start[v], start[v + 1])
+std::vector<size_t> literal_start;
+constexpr size_t kNotOpen = 5;  // "(not "
 
 void make_literal_texts() {
   literal_text.clear();
@@ -114,7 +117,12 @@ void make_literal_texts() {
   literal_start.reserve(atoms_p.size() + 1);
   if (!atoms_p.empty()) literal_start.push_back(0);  // no atom 0
   for (size_t x = 1; x < atoms_p.size(); ++x) {
-    literal_text += name_l(static_cast<int>(x));
+    const std::string positive = name_l(static_cast<int>(x));
+    if (!positive.empty()) {
+      put(literal_text, "(not ");
+      literal_text += positive;
+      literal_text.push_back(')');
+    }
     literal_start.push_back(literal_text.size());
   }
 }
@@ -124,8 +132,7 @@ void drop_literal_texts() {
   std::vector<size_t>().swap(literal_start);
 }
 
-// Appends name_l(l): "(not " around the positive text for a negative literal;
-// an atom without a name writes nothing either way.
+// Appends name_l(l): one piece of the texts above.
 void put_literal(std::string& o, int l) {
   const size_t v = l < 0 ? static_cast<size_t>(-static_cast<long long>(l)) : static_cast<size_t>(l);
   if (l == 0 || v + 1 >= literal_start.size()) {
@@ -133,13 +140,11 @@ void put_literal(std::string& o, int l) {
     return;
   }
   const size_t b = literal_start[v], n = literal_start[v + 1] - b;
-  if (l > 0) {
-    o.append(literal_text, b, n);
-  } else if (n != 0) {
-    put(o, "(not ");
-    o.append(literal_text, b, n);
-    o.push_back(')');
-  }
+  if (n == 0) return;
+  if (l > 0)
+    o.append(literal_text.data() + b + kNotOpen, n - kNotOpen - 1);
+  else
+    o.append(literal_text.data() + b, n);
 }
 
 void print_short_name_table() {
@@ -255,12 +260,20 @@ void write_problem(OutFile& file) {
 
   // Closed world on knowledge: an atom that is not unknown is known false
   // unless it is known true.
+  // Marks by atom: three tree lookups per atom add up on large problems.
+  std::vector<char> init_true(natoms + 1, 0), init_false(natoms + 1, 0), is_unknown(natoms + 1, 0);
+  for (int l : init) {
+    const size_t a = l < 0 ? static_cast<size_t>(-static_cast<long long>(l)) : static_cast<size_t>(l);
+    if (a >= 1 && a <= natoms) (l > 0 ? init_true : init_false)[a] = 1;
+  }
+  for (int u : unknown)
+    if (u >= 1 && static_cast<unsigned>(u) <= natoms) is_unknown[static_cast<size_t>(u)] = 1;
   for (unsigned a = 1; a <= natoms; ++a) {
     const int x = static_cast<int>(a);
     int known;
-    if (init.count(x))
+    if (init_true[a])
       known = k(x);
-    else if (init.count(-x) || !unknown.count(x))
+    else if (init_false[a] || !is_unknown[a])
       known = k(-x);
     else
       continue;

@@ -79,36 +79,39 @@ uint64_t caseless_hash(std::string_view s) {
 // True when two of `names` are equal up to case or one equals a reserved
 // name. Most lists have no such pair, and this is all the work they need:
 // an open-addressing table of hashes, filled with the slots fetched ahead, as
-// a large table misses the cache on nearly every probe.
+// a large table misses the cache on nearly every probe. Items are numbered
+// reserved names first, then `names`; texts are read through the lists, so
+// the check holds little beyond the table.
 bool has_caseless_collision(const std::vector<std::string*>& names, const std::vector<std::string>& reserved) {
-  std::vector<std::string_view> texts;
-  std::vector<uint64_t> hashes;
-  texts.reserve(reserved.size() + names.size());
-  hashes.reserve(reserved.size() + names.size());
-  // One pass over the names: they sit far apart, in the actions.
-  auto add = [&](std::string_view t) {
-    texts.push_back(t);
-    hashes.push_back(caseless_hash(t));
+  const size_t n_reserved = reserved.size();
+  const size_t n_items = n_reserved + names.size();
+  auto text = [&](size_t item) -> std::string_view {
+    return item < n_reserved ? std::string_view(reserved[item]) : std::string_view(*names[item - n_reserved]);
   };
-  for (const std::string& r : reserved) add(r);
-  const size_t n_reserved = texts.size();
-  for (size_t i = 0; i < names.size(); ++i) {
-    if (i + 8 < names.size()) __builtin_prefetch(names[i + 8]);
-    if (!names[i]->empty()) add(*names[i]);
+  // One pass over the names: they sit far apart, in the actions.
+  std::vector<uint64_t> hashes(n_items);
+  std::vector<char> empty(n_items);
+  for (size_t i = 0; i < n_items; ++i) {
+    if (i >= n_reserved && i + 8 < n_items) __builtin_prefetch(names[i + 8 - n_reserved]);
+    const std::string_view t = text(i);
+    hashes[i] = caseless_hash(t);
+    empty[i] = t.empty();
   }
 
   struct Slot {
     uint32_t hash_high;  // the top half of the hash, to skip most comparisons
-    uint32_t item;       // 1 + position in `texts`; 0 marks an empty slot
+    uint32_t item;       // 1 + item number; 0 marks an empty slot
   };
+  // At most three quarters full.
   size_t capacity = 16;
-  while (capacity < 2 * texts.size()) capacity *= 2;
+  while (4 * n_items > 3 * capacity) capacity *= 2;
   std::vector<Slot> slots(capacity, Slot{0, 0});
   const size_t mask = capacity - 1;
   const CaselessEqual equal;
   constexpr size_t kAhead = 16;
-  for (size_t i = 0; i < texts.size(); ++i) {
-    if (i + kAhead < texts.size()) __builtin_prefetch(&slots[hashes[i + kAhead] & mask], 1);
+  for (size_t i = 0; i < n_items; ++i) {
+    if (i + kAhead < n_items) __builtin_prefetch(&slots[hashes[i + kAhead] & mask], 1);
+    if (empty[i]) continue;
     const uint64_t h = hashes[i];
     const uint32_t high = static_cast<uint32_t>(h >> 32);
     for (size_t j = h & mask;; j = (j + 1) & mask) {
@@ -118,7 +121,7 @@ bool has_caseless_collision(const std::vector<std::string*>& names, const std::v
         break;
       }
       // A reserved name may repeat among the reserved ones.
-      if (s.hash_high == high && equal(texts[s.item - 1], texts[i])) {
+      if (s.hash_high == high && equal(text(s.item - 1), text(i))) {
         if (i >= n_reserved) return true;
         break;
       }

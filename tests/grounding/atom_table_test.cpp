@@ -77,6 +77,23 @@ TEST_F(AtomTable, NumbersFollowFirstLookup) {
   EXPECT_EQ(atomByNumber(4), nullptr);
 }
 
+TEST_F(AtomTable, AtomWordDropsParenthesesAndJoinsWithUnderscores) {
+  int k1[ATOM_KEY_SIZE], k2[ATOM_KEY_SIZE];
+  tb::key_of({1, 1, 2}, k1);
+  tb::key_of({2}, k2);
+  readAtomHash(k1);
+  readAtomHash(k2);
+  std::string out = "x:";
+  EXPECT_TRUE(appendAtomWord(1, out));
+  EXPECT_EQ(out, "x:AT_ROBOT_ROOM1");
+  out.clear();
+  EXPECT_TRUE(appendAtomWord(2, out));
+  EXPECT_EQ(out, "HANDEMPTY");
+  EXPECT_FALSE(appendAtomWord(3, out));
+  EXPECT_FALSE(appendAtomWord(0, out));
+  EXPECT_EQ(out, "HANDEMPTY");
+}
+
 TEST_F(AtomTable, CollidingKeysAreToldApartNewestFirst) {
   // h(1, a) = (5381 * 33 + 1) * 33 + a, so a and a + 1021 share a bucket.
   int k1[ATOM_KEY_SIZE], k2[ATOM_KEY_SIZE];
