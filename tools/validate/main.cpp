@@ -77,14 +77,22 @@ Options parse_options(int argc, char** argv) {
 
 std::string literal_text(const GroundModel& m, int l) {
   const std::string& atom = m.atom_text[static_cast<size_t>(l < 0 ? -l : l)];
-  return l < 0 ? "(not " + atom + ")" : atom;
+  if (l >= 0) return atom;
+  std::string text = "(not ";
+  text += atom;
+  text += ')';
+  return text;
 }
 
 std::string goal_text(const GroundModel& m, const std::vector<int>& lits) {
   if (lits.size() == 1) return literal_text(m, lits[0]);
   std::string s = "(or";
-  for (int l : lits) s += " " + literal_text(m, l);
-  return s + ")";
+  for (int l : lits) {
+    s += ' ';
+    s += literal_text(m, l);
+  }
+  s += ')';
+  return s;
 }
 
 std::string state_text(const GroundModel& m, const InitialState& state) {
