@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 #include "contingent/t0c_cont.h"
@@ -350,7 +349,7 @@ class ObservablesOfRel {
 };
 
 // Literal marks by node, cleared after each use.
-class LiteralMarks {
+class ScratchMarks {
  public:
   bool mark(int j) {
     const size_t n = node_of(j);
@@ -400,7 +399,7 @@ void seed_observation_relevance(const std::vector<ClauseView>& clauses, Observab
   }
   std::vector<char> set_taken(observables.sets(), 0);
   std::vector<uint32_t> taken;
-  LiteralMarks seen;
+  ScratchMarks seen;
   std::vector<int> found;
   for (int c : literals) {
     found.clear();

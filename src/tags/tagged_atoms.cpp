@@ -168,20 +168,32 @@ void contingent_cancellation(int e, Set& eff) {
 
 }  // namespace
 
-std::string get_name_lxi(int l, const std::set<int>& t) {
+namespace {
+
+// The start of every tagged atom's name: "k" or "kn", "_", the atom of l, "__".
+std::string lxi_head(int l) {
   std::string name = l < 0 ? "kn_" : "k_";
   name += atoms[static_cast<size_t>(atom_of(l))];
   name += "__";
+  return name;
+}
+
+void append_tag_literal(std::string& name, int x) {
+  name += x < 0 ? "_-" : "_";
+  name += atoms[static_cast<size_t>(atom_of(x))];
+}
+
+}  // namespace
+
+std::string get_name_lxi(int l, const std::set<int>& t) {
+  std::string name = lxi_head(l);
   if (t.size() > 3) {
     auto it = tag2val.find(t);
     if (it == tag2val.end()) it = tag2val.emplace(t, tagval++).first;
     name += "tag_" + std::to_string(it->second);
     return name;
   }
-  for (int x : t) {
-    name += x < 0 ? "_-" : "_";
-    name += atoms[static_cast<size_t>(atom_of(x))];
-  }
+  for (int x : t) append_tag_literal(name, x);
   return name;
 }
 
@@ -203,11 +215,9 @@ int tagged_single_known(int l, int x) {
   if (const int* known = single_tag_numbers.find(key, x)) {
     number = *known;
   } else {
-    // get_name_lxi for the tag {x}
-    std::string name = key < 0 ? "kn_" : "k_";
-    name += atoms[static_cast<size_t>(atom_of(key))];
-    name += x < 0 ? "___-" : "___";
-    name += atoms[static_cast<size_t>(atom_of(x))];
+    // get_name_lxi for the tag {x}, without making the set
+    std::string name = lxi_head(key);
+    append_tag_literal(name, x);
     number = new_tagged_atom(std::move(name));
     single_tag_numbers.emplace(key, x, number);
   }
