@@ -90,7 +90,18 @@ class LiteralSet {
     const size_t at = static_cast<size_t>(p - data());
     if (size_ == cap_) grow(size_ + 1);
     int* d = data();
-    std::memmove(d + at + 1, d + at, (size_ - at) * sizeof(int));
+    if (size_ - at <= 16) {
+      // Most sets are small: shifting in place beats a call to memmove. The
+      // test on the values (all above l from `at` on) keeps the compiler
+      // from making the loop a memmove call again.
+      int* q = d + size_;
+      while (q != d && q[-1] > l) {
+        *q = q[-1];
+        --q;
+      }
+    } else {
+      std::memmove(d + at + 1, d + at, (size_ - at) * sizeof(int));
+    }
     d[at] = l;
     ++size_;
     return {d + at, true};

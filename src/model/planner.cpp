@@ -5,6 +5,7 @@
 #include "driver/options.h"
 #include "driver/timing.h"
 #include "knowledge/knowledge_atoms.h"
+#include "model/act_text.h"
 
 namespace {
 
@@ -46,56 +47,6 @@ std::ostream& operator<<(std::ostream& out, const When& w) {
 
 namespace {
 
-template <size_t N>
-inline void put(std::string& o, const char (&text)[N]) {
-  o.append(text, N - 1);
-}
-
-// The text of a conditional effect; `lit` appends one literal.
-template <class Lit>
-void when_pddl(const When& w, std::string& o, const Lit& lit, std::string_view ind) {
-  // Under delete-free output an effect that only deletes does nothing.
-  bool active = w.used;
-  if (use_delete_free) {
-    bool has_positive = false;
-    for (int l : w.eff)
-      if (l > 0) {
-        has_positive = true;
-        break;
-      }
-    if (!has_positive) active = false;
-  }
-
-  o.append(ind);
-  put(o, "; ");
-  o.append(w.comment);
-  o.push_back('\n');
-  o.append(ind);
-  if (!active) o.push_back(';');
-  put(o, "(when ");
-  if (w.prec.size() > 1) put(o, " (and ");
-  if (w.prec.empty()) put(o, " <PREC EMPTY>");
-  for (int l : w.prec) {
-    lit(o, l);
-    o.push_back(' ');
-  }
-  if (w.prec.size() > 1) o.push_back(')');
-  o.push_back('\n');
-
-  o.append(ind);
-  put(o, "  ");
-  if (!active) o.push_back(';');
-  if (w.eff.empty()) put(o, " <EFF EMPTY>");
-  if (w.eff.size() > 1) put(o, " (and ");
-  for (int l : w.eff) {
-    if (use_delete_free && l < 0) continue;
-    lit(o, l);
-    o.push_back(' ');
-  }
-  if (w.eff.size() > 1) o.push_back(')');
-  put(o, ")\n\n");
-}
-
 // Calls a literal printer that returns the text.
 struct ByName {
   std::string (*name_l)(int);
@@ -106,11 +57,11 @@ struct ByName {
 
 void When::dumpPDDL(std::ostream& outd, std::string (*name_l)(int), const std::string& ind) {
   std::string text;
-  when_pddl(*this, text, ByName{name_l}, ind);
+  act_text::when_pddl(*this, text, ByName{name_l}, ind);
   outd.write(text.data(), static_cast<std::streamsize>(text.size()));
 }
 
-void When::dumpPDDL(std::string& out, LitAppender lit, std::string_view ind) const { when_pddl(*this, out, lit, ind); }
+void When::dumpPDDL(std::string& out, LitAppender lit, std::string_view ind) const { act_text::when_pddl(*this, out, lit, ind); }
 
 // ---------------------------------------------------------------- Conds
 
@@ -225,100 +176,14 @@ std::ostream& operator<<(std::ostream& out, const Act& a) {
   return out;
 }
 
-namespace {
-
-template <class Lit>
-void act_pddl(const Act& a, std::string& o, const Lit& lit, unsigned ind, bool nondet, bool determ) {
-  size_t n_effects = a.eff.size();
-  for (const When& w : a.conds)
-    if (w.used) ++n_effects;
-  if (n_effects == 0 && a.branch_eff.empty()) return;
-
-  o.append(ind, ' ');
-  if (a.is_observation && nondet)
-    put(o, "(:observation ");
-  else
-    put(o, "(:action ");
-  o.append(a.name);
-  o.push_back('\n');
-
-  if (!a.prec.empty()) {
-    o.append(ind + 2, ' ');
-    put(o, ":precondition ");
-    if (a.prec.size() > 1) put(o, " (and ");
-    o.push_back('\n');
-    for (int l : a.prec) {
-      o.append(ind + 4, ' ');
-      lit(o, l);
-      o.push_back('\n');
-    }
-    if (a.prec.size() > 1) {
-      o.append(ind + 2, ' ');
-      put(o, ")\n");
-    }
-  }
-
-  o.append(ind + 2, ' ');
-  put(o, ":effect ");
-  if (a.is_observation && !determ) {
-    // An observation without deterministic effects gets a harmless effect
-    // that holds in every state.
-    o.append(ind + 2, ' ');
-    lit(o, k(-1));
-    o.push_back('\n');
-  } else {
-    const bool wrap = a.eff.size() + a.conds.size() > 1;
-    if (wrap) put(o, " (and ");
-    o.push_back('\n');
-    for (int l : a.eff) {
-      if (use_delete_free && l < 0) continue;
-      o.append(ind + 4, ' ');
-      lit(o, l);
-      o.push_back('\n');
-    }
-    const std::string inner(ind + 4, ' ');
-    for (const When& w : a.conds) when_pddl(w, o, lit, inner);
-    if (wrap) {
-      o.append(ind + 2, ' ');
-      put(o, ")\n");
-    }
-  }
-
-  if (!use_delete_free && a.is_observation && nondet) {
-    KOVRIN_CHECK(a.branch_eff.size() >= 2);
-    o.append(ind + 2, ' ');
-    put(o, ":branches (or \n");
-    const std::string inner(ind + 6, ' ');
-    for (const auto& branch : a.branch_eff) {
-      o.append(ind + 4, ' ');
-      put(o, "(and \n");
-      for (int l : branch.first) {
-        o.append(ind + 6, ' ');
-        lit(o, l);
-        o.push_back('\n');
-      }
-      for (const When& w : branch.second) when_pddl(w, o, lit, inner);
-      o.append(ind + 4, ' ');
-      put(o, ")\n");
-    }
-    o.append(ind + 2, ' ');
-    put(o, ")\n");
-  }
-
-  o.append(ind, ' ');
-  put(o, ")\n");
-}
-
-}  // namespace
-
 void Act::dumpPDDL(std::ostream& outd, std::string (*name_l)(int), unsigned ind, bool use_contingent_obs_nondeter,
                    bool use_contingent_obs_determ, bool /*use_costs: costs are never written*/) {
   std::string text;
-  act_pddl(*this, text, ByName{name_l}, ind, use_contingent_obs_nondeter, use_contingent_obs_determ);
+  act_text::act_pddl(*this, text, ByName{name_l}, ind, use_contingent_obs_nondeter, use_contingent_obs_determ);
   outd.write(text.data(), static_cast<std::streamsize>(text.size()));
 }
 
 void Act::dumpPDDL(std::string& out, LitAppender lit, unsigned ind, bool use_contingent_obs_nondeter,
                    bool use_contingent_obs_determ) const {
-  act_pddl(*this, out, lit, ind, use_contingent_obs_nondeter, use_contingent_obs_determ);
+  act_text::act_pddl(*this, out, lit, ind, use_contingent_obs_nondeter, use_contingent_obs_determ);
 }

@@ -18,23 +18,22 @@
 #include "knowledge/labels.h"
 #include "knowledge/merge_actions.h"
 #include "model/atom_index.h"
+#include "model/act_text.h"
 #include "model/instance_db.h"
 #include "model/planner.h"
+#include "output/text_buffer.h"
 #include "pddl/parse_tree.h"
 #include "pddl/queries.h"
 #include "tags/t0c.h"
 
 namespace {
 
-template <size_t N>
-inline void put(std::string& o, const char (&text)[N]) {
-  o.append(text, N - 1);
-}
+using act_text::put;
 
-inline void put_number(std::string& o, long long v) {
+inline void put_number(TextBuffer& o, long long v) {
   char digits[24];
   const auto r = std::to_chars(digits, digits + sizeof digits, v);
-  o.append(digits, r.ptr);
+  o.append(digits, static_cast<size_t>(r.ptr - digits));
 }
 
 // An output file written from a buffer of its own in large pieces; the
@@ -51,7 +50,7 @@ class OutFile {
   OutFile(const OutFile&) = delete;
   OutFile& operator=(const OutFile&) = delete;
 
-  std::string& text() { return text_; }
+  TextBuffer& text() { return text_; }
   // Writes the buffer out once it holds a large piece.
   void spill() {
     if (text_.size() >= kChunk) write_out();
@@ -100,7 +99,7 @@ class OutFile {
   int fd_ = -1;
   bool failed_ = false;
   int error_ = 0;
-  std::string text_;
+  TextBuffer text_;
 };
 
 // The text of every translated literal, made once by name_l: the files name
@@ -133,7 +132,7 @@ void drop_literal_texts() {
 }
 
 // Appends name_l(l): one piece of the texts above.
-void put_literal(std::string& o, int l) {
+void put_literal(TextBuffer& o, int l) {
   const size_t v = l < 0 ? static_cast<size_t>(-static_cast<long long>(l)) : static_cast<size_t>(l);
   if (l == 0 || v + 1 >= literal_start.size()) {
     o += name_l(l);  // stops the run as name_l does
@@ -146,6 +145,11 @@ void put_literal(std::string& o, int l) {
   else
     o.append(literal_text.data() + b, n);
 }
+
+// The same, as a type the text templates inline.
+struct PutLiteral {
+  void operator()(TextBuffer& o, int l) const { put_literal(o, l); }
+};
 
 void print_short_name_table() {
   std::cout << "Table of short names\n";
@@ -174,8 +178,16 @@ std::set<int> certain_initial_literals() {
   return init;
 }
 
-void write_domain(OutFile& file, size_t& n_lit_effects) {
-  std::string& o = file.text();
+// Figures of the translated actions for the closing statistics, gathered
+// while they are written: another walk over millions of rules costs as much.
+struct ActionCounts {
+  size_t lit_effects = 0;  // effect literals, unconditional and of used rules
+  size_t conds = 0;        // conditional effects
+  size_t used = 0;         // of them, those in use
+};
+
+void write_domain(OutFile& file, ActionCounts& counts) {
+  TextBuffer& o = file.text();
   put(o, "(define (domain ");
   o += _low_domainName;
   put(o, ")\n  ");
@@ -213,25 +225,26 @@ void write_domain(OutFile& file, size_t& n_lit_effects) {
   }
   put(o, "  )\n");
 
-  n_lit_effects = 0;
-  for (size_t i = 1; i < actions_p.size(); ++i) {
-    const Act& a = actions_p[i];
-    n_lit_effects += a.eff.size();
-    for (const When& w : a.conds)
-      if (w.used) n_lit_effects += w.eff.size();
-  }
-
   std::cout << "printing " << (actions_p.empty() ? 0 : actions_p.size() - 1) << " actions\n";
   for (size_t i = 1; i < actions_p.size(); ++i) {
-    KOVRIN_CHECK(actions_p[i].index == i);
-    actions_p[i].dumpPDDL(o, put_literal, 2, false, false);
+    const Act& a = actions_p[i];
+    KOVRIN_CHECK(a.index == i);
+    counts.lit_effects += a.eff.size();
+    for (const When& w : a.conds) {
+      ++counts.conds;
+      if (w.used) {
+        ++counts.used;
+        counts.lit_effects += w.eff.size();
+      }
+    }
+    act_text::act_pddl(a, o, PutLiteral{}, 2, false, false);
     file.spill();
   }
 
   if (use_contingent && (use_contingent_obs_nondeter || use_contingent_obs_determ)) {
     std::cout << "printing " << (observations_p.empty() ? 0 : observations_p.size() - 1) << " observations\n";
     for (size_t i = 1; i < observations_p.size(); ++i) {
-      observations_p[i].dumpPDDL(o, put_literal, 2, use_contingent_obs_nondeter, use_contingent_obs_determ);
+      act_text::act_pddl(observations_p[i], o, PutLiteral{}, 2, use_contingent_obs_nondeter, use_contingent_obs_determ);
       file.spill();
     }
   }
@@ -239,7 +252,7 @@ void write_domain(OutFile& file, size_t& n_lit_effects) {
 }
 
 void write_problem(OutFile& file) {
-  std::string& o = file.text();
+  TextBuffer& o = file.text();
   put(o, "(define (problem ");
   o += _low_problemName;
   put(o, ")\n  (:domain ");
@@ -319,14 +332,7 @@ void write_problem(OutFile& file) {
   put(o, ")\n\n    )\n  )\n");
 }
 
-void print_stats(size_t n_lit_effects) {
-  size_t n_conds = 0, n_used = 0;
-  for (size_t i = 1; i < actions_p.size(); ++i) {
-    for (const When& w : actions_p[i].conds) {
-      ++n_conds;
-      if (w.used) ++n_used;
-    }
-  }
+void print_stats(const ActionCounts& counts) {
   const size_t n_atoms_p = atoms_p.empty() ? 0 : atoms_p.size() - 1;
   std::cout << "STAT old-Actions: " << (actions.empty() ? 0 : actions.size() - 1) << "\n";
   std::cout << "STAT old-Atoms: " << (atoms.empty() ? 0 : atoms.size() - 1) << "\n";
@@ -336,9 +342,9 @@ void print_stats(size_t n_lit_effects) {
   std::cout << "STAT KP-NAtoms: " << static_cast<long long>(n_atoms_p) - static_cast<long long>(atoms_p_todel.size())
             << "\n";
   std::cout << "STAT KP-deleted-NAtoms: " << atoms_p_todel.size() << "\n";
-  std::cout << "STAT KP-Nconds-effects-and-notused: " << n_conds << "\n";
-  std::cout << "STAT KP-Ncond-effects: " << n_used << "\n";
-  std::cout << "STAT KP-Numero_lit_en_efectos_condicionales: " << n_lit_effects << "\n";
+  std::cout << "STAT KP-Nconds-effects-and-notused: " << counts.conds << "\n";
+  std::cout << "STAT KP-Ncond-effects: " << counts.used << "\n";
+  std::cout << "STAT KP-Numero_lit_en_efectos_condicionales: " << counts.lit_effects << "\n";
 }
 
 }  // namespace
@@ -352,11 +358,11 @@ void printNewPDDL() {
   OutFile problem(pddl_name + "-p.pddl");
 
   make_literal_texts();
-  size_t n_lit_effects = 0;
-  write_domain(domain, n_lit_effects);
+  ActionCounts counts;
+  write_domain(domain, counts);
   write_problem(problem);
   drop_literal_texts();
-  print_stats(n_lit_effects);
+  print_stats(counts);
 
   registerExit();
   domain.close();
