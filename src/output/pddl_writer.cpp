@@ -21,6 +21,7 @@
 #include "model/act_text.h"
 #include "model/instance_db.h"
 #include "model/planner.h"
+#include "output/fd_output.h"
 #include "output/text_buffer.h"
 #include "pddl/parse_tree.h"
 #include "pddl/queries.h"
@@ -36,8 +37,8 @@ inline void put_number(TextBuffer& o, long long v) {
   o.append(digits, static_cast<size_t>(r.ptr - digits));
 }
 
-// An output file written from a buffer of its own in large pieces; the
-// translated problems can run to hundreds of megabytes. A failed write is
+// An output file written from a buffer of its own in moderate pieces; the
+// translated problems can run to gigabytes. A failed write is
 // reported when the file is closed, after the rest of the output.
 class OutFile {
  public:
@@ -67,21 +68,13 @@ class OutFile {
   }
 
  private:
-  static constexpr size_t kChunk = 1 << 20;
+  static constexpr size_t kChunk = kWritePiece;
 
   void write_out() {
-    const char* p = text_.data();
-    size_t left = text_.size();
-    while (left > 0 && !failed_) {
-      errno = 0;
-      const ssize_t n = ::write(fd_, p, left);
-      if (n > 0) {
-        p += n;
-        left -= static_cast<size_t>(n);
-      } else if (!(n < 0 && errno == EINTR)) {
-        failed_ = true;
-        error_ = n < 0 ? errno : 0;
-      }
+    if (!failed_) {
+      const int r = write_fully(fd_, text_.data(), text_.size());
+      failed_ = r != 0;
+      error_ = r > 0 ? r : 0;
     }
     text_.clear();
   }
