@@ -71,10 +71,34 @@ namespace {
 size_t condition_hash(const LiteralSet& prec) {
   size_t h = prec.size();
   for (int l : prec) h = (h ^ static_cast<size_t>(static_cast<unsigned>(l))) * 0x100000001b3ULL;
-  return h;
+  // The table takes the low bits: fold the high ones in.
+  h ^= h >> 31;
+  h *= 0x9e3779b97f4a7c15ULL;
+  return h ^ (h >> 29);
 }
 
 }  // namespace
+
+void ConditionIndex::add(size_t hash) {
+  hashes_.push_back(hash);
+  // At most half full, so probes stay short; a larger table takes the
+  // positions again in ascending order.
+  if (2 * hashes_.size() > slots_.size()) {
+    size_t size = slots_.empty() ? 16 : 2 * slots_.size();
+    while (2 * hashes_.size() > size) size *= 2;
+    slots_.assign(size, 0);
+    for (size_t pos = 0; pos < hashes_.size(); ++pos) place(pos);
+  } else {
+    place(hashes_.size() - 1);
+  }
+}
+
+void ConditionIndex::place(size_t pos) {
+  const size_t mask = slots_.size() - 1;
+  size_t j = hashes_[pos] & mask;
+  while (slots_[j] != 0) j = (j + 1) & mask;
+  slots_[j] = static_cast<uint32_t>(pos + 1);
+}
 
 size_t Conds::index_of(const LiteralSet& prec) const {
   if (!by_condition_) {
@@ -82,21 +106,18 @@ size_t Conds::index_of(const LiteralSet& prec) const {
       if (conds[i].prec == prec) return i;
     return npos;
   }
-  auto [first, last] = by_condition_->equal_range(condition_hash(prec));
-  for (; first != last; ++first)
-    if (conds[first->second].prec == prec) return first->second;
-  return npos;
+  const size_t at = by_condition_->find(condition_hash(prec), [&](size_t pos) { return conds[pos].prec == prec; });
+  return at == ConditionIndex::none ? npos : at;
 }
 
 // Keeps the index in step with a rule just appended.
 void Conds::note_added() {
   if (!by_condition_) {
     if (conds.size() < kIndexFrom) return;
-    by_condition_ = std::make_unique<std::unordered_multimap<size_t, unsigned>>();
-    for (size_t i = 0; i + 1 < conds.size(); ++i)
-      by_condition_->emplace(condition_hash(conds[i].prec), static_cast<unsigned>(i));
+    by_condition_ = std::make_unique<ConditionIndex>();
+    for (size_t i = 0; i + 1 < conds.size(); ++i) by_condition_->add(condition_hash(conds[i].prec));
   }
-  by_condition_->emplace(condition_hash(conds.back().prec), static_cast<unsigned>(conds.size() - 1));
+  by_condition_->add(condition_hash(conds.back().prec));
 }
 
 bool Conds::join_equal_condition(const When& wo) {

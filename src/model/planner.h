@@ -1,6 +1,7 @@
 // Ground and translated actions, conditional effects and observation branches.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <iosfwd>
 #include <memory>
 #include <set>
@@ -34,6 +35,34 @@ class When {
   void dumpPDDL(std::string& out, LitAppender lit, std::string_view ind) const;
 };
 std::ostream& operator<<(std::ostream& out, const When& w);
+
+// Positions of rules by the hash of their condition, for an action with many
+// rules: open addressing in one array, as a node per rule costs an
+// allocation and a cache miss per lookup. Positions are added in ascending
+// order, and equal hashes are found in that order.
+class ConditionIndex {
+ public:
+  // Calls match(pos) for each position added with this hash, in order,
+  // until it returns true; returns that position or `none`.
+  static constexpr size_t none = static_cast<size_t>(-1);
+  template <class Match>
+  size_t find(size_t hash, Match match) const {
+    if (slots_.empty()) return none;
+    const size_t mask = slots_.size() - 1;
+    for (size_t j = hash & mask;; j = (j + 1) & mask) {
+      const uint32_t pos1 = slots_[j];
+      if (pos1 == 0) return none;
+      if (hashes_[pos1 - 1] == hash && match(static_cast<size_t>(pos1 - 1))) return pos1 - 1;
+    }
+  }
+  // Adds the next position, hashes_.size(), with this hash.
+  void add(size_t hash);
+
+ private:
+  std::vector<size_t> hashes_;   // by position
+  std::vector<uint32_t> slots_;  // 1 + position; 0 marks an empty slot
+  void place(size_t pos);
+};
 
 // The conditional effects of an action, at most one per condition: adding a
 // rule whose condition is already there joins it into that rule. Conditions
@@ -73,7 +102,7 @@ class Conds {
  private:
   // Few rules are searched in place; many get a hash index, built on demand.
   static constexpr size_t kIndexFrom = 8;
-  std::unique_ptr<std::unordered_multimap<size_t, unsigned>> by_condition_;
+  std::unique_ptr<ConditionIndex> by_condition_;
 
   bool join_equal_condition(const When& wo);
   void note_added();
