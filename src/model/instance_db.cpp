@@ -149,11 +149,26 @@ std::string operator_text(const grounded_schema_t& g) {
   return s + ")";
 }
 
+// The schema and its arguments joined by '_', blanks within them as well.
 std::string action_name(const grounded_schema_t& g) {
-  std::string s = schema_name(g.schema_);
+  // Sized once: most names outgrow the inline buffer of a string.
+  const char* parts[20];
+  size_t lengths[20];
+  size_t n = 0, total = 0;
+  parts[n] = schema_name(g.schema_);
+  lengths[n] = std::strlen(parts[n]);
+  total += lengths[n++];
   for (int i = 1; i < 20 && g.parameters_[i] > 0; ++i) {
-    s += ' ';
-    s += object_name(g.parameters_[i]);
+    parts[n] = object_name(g.parameters_[i]);
+    lengths[n] = std::strlen(parts[n]);
+    total += 1 + lengths[n++];
+  }
+  std::string s;
+  s.reserve(total);
+  s.append(parts[0], lengths[0]);
+  for (size_t i = 1; i < n; ++i) {
+    s += '_';
+    s.append(parts[i], lengths[i]);
   }
   for (char& c : s)
     if (c == ' ') c = '_';
@@ -467,9 +482,15 @@ void build_actions() {
   observation_disjunct.assign(1, 0);
   // Room for every instance up front: growing by doubling would hold two
   // copies of a large action list at once.
-  size_t instances = 0;
-  for (const grounded_schema_t& gs : grounded_schema)
-    if (!_low_schemaTable[gs.schema_]->is_observation) ++instances;
+  // Without observation schemas every instance counts: no pass over them.
+  const bool observing = std::any_of(_low_schemaTable.begin(), _low_schemaTable.end(),
+                                     [](const schema_t* s) { return s && s->is_observation; });
+  size_t instances = grounded_schema.size();
+  if (observing) {
+    instances = 0;
+    for (const grounded_schema_t& gs : grounded_schema)
+      if (!_low_schemaTable[gs.schema_]->is_observation) ++instances;
+  }
   actions.reserve(actions.size() + instances);
   CopyNames copyNames;
   const AtomMarks reachable(reachable_atoms), static_positive(static_positive_atoms);
@@ -484,7 +505,8 @@ void build_actions() {
       continue;
     }
     const size_t n = actions.size() - 1;
-    Act a;
+    // Built in its place; taken back when it is not an action.
+    Act& a = actions.emplace_back();
     a.index = n + 1;
     a.ground = g;
     a.cost = 1.0f;
@@ -493,20 +515,23 @@ void build_actions() {
     if (verbose > 19)
       std::cout << "Action (" << g << ") \n"
                 << operator_text(gs) << (applicable ? " active " : " inactive ") << "\n";
-    a.name = action_name(gs);
     if (!applicable) {
       ground2action[g] = -1;
-    } else if (!schema->is_observation) {
+      actions.pop_back();
+      continue;
+    }
+    a.name = action_name(gs);
+    if (!schema->is_observation) {
       a.is_observation = false;
       ground2action[g] = static_cast<int>(n + 1);
       prepare_action(a);
       for (int l : a.prec) prec_literals.add(l);
-      actions.push_back(std::move(a));
       action_disjunct.push_back(0);
     } else {
       a.is_observation = true;
       if (verbose > 19) std::cout << "Observation " << a.name << " saved\n";
       observations.push_back(std::move(a));
+      actions.pop_back();
       observation_disjunct.push_back(0);
     }
   }
