@@ -232,14 +232,18 @@ void report_unit_res(bool ok, bool& warned) {
   }
 }
 
-void build_initial_situation() {
+void build_initial_situation(const std::vector<int>& reachable) {
   // Closed world: reachable atoms the initial situation does not mention are false.
   std::set<int> mentioned;
   if (initialSituation) formulaAtoms(initialSituation, nullptr, mentioned);
   std::set<int> T;
-  // Ascending atoms give descending literals: each goes in front.
-  for (int a : reachable_atoms)
-    if (!mentioned.count(a)) T.insert(T.begin(), -a);
+  // Both ascending: one merge pass. Ascending atoms give descending
+  // literals: each goes in front.
+  auto m = mentioned.begin();
+  for (int a : reachable) {
+    while (m != mentioned.end() && *m < a) ++m;
+    if (m == mentioned.end() || *m != a) T.insert(T.begin(), -a);
+  }
 
   clauses c_or, c_oneof;
   if (initialSituation) getCNF(initialSituation, c_or, c_oneof, T, true);
@@ -300,7 +304,7 @@ void build_initial_situation() {
   for (const ClauseView c : reduced) KOVRIN_CHECK(!c.count(0));
 
   // Instance numbering.
-  const size_t R = reachable_atoms.size();
+  const size_t R = reachable.size();
   atoms.assign(R + 6, std::string());
   r2a.reset(numberAtoms + 1);
   atoms[0] = "ERROR";
@@ -311,7 +315,10 @@ void build_initial_situation() {
   atoms[natoms] = dummy_pred;
   dummy_pred_n = 2;
   true_literals.insert(2);
-  for (int a : reachable_atoms) {
+  // Instance numbers 3, 4, ... in atom order; `all_atoms` gets exactly
+  // these when it starts empty.
+  const bool fresh_numbers = all_atoms.empty();
+  for (int a : reachable) {
     ++natoms;
     instance_atom_name(a, atoms[natoms]);
     r2a.set(a, static_cast<int>(natoms));
@@ -332,10 +339,14 @@ void build_initial_situation() {
   {
     // Both ascending: one merge pass.
     auto u = unknown.begin();
-    for (int a : all_atoms) {
+    auto keep = [&](int a) {
       while (u != unknown.end() && *u < a) ++u;
       if (u == unknown.end() || *u != a) known.push_back(a);
-    }
+    };
+    if (fresh_numbers)
+      for (int a = 3; a <= static_cast<int>(natoms); ++a) keep(a);
+    else
+      for (int a : all_atoms) keep(a);
   }
   std::cout << "Known atoms: ";
   if (verbose >= 5)
@@ -470,13 +481,13 @@ void build_copies(size_t g, schema_t* schema, CopyNames& names, const AtomMarks&
   }
 }
 
-void build_actions() {
+void build_actions(const std::vector<int>& reachable_list) {
   actions.emplace_back();
   actions.back().name = "NO ACTION";
   observations.emplace_back();
   observations.back().name = "NO OBSERVATION";
   ground2action.assign(grounded_schema.size(), 0);
-  std::cout << "Reachable " << reachable_atoms.size() << "\n";
+  std::cout << "Reachable " << reachable_list.size() << "\n";
 
   action_disjunct.assign(1, 0);
   observation_disjunct.assign(1, 0);
@@ -493,7 +504,7 @@ void build_actions() {
   }
   actions.reserve(actions.size() + instances);
   CopyNames copyNames;
-  const AtomMarks reachable(reachable_atoms), static_positive(static_positive_atoms);
+  const AtomMarks reachable(reachable_list), static_positive(static_positive_atoms);
   // Entered into precs_literals at the end, not one tree insertion each.
   LiteralMarks prec_literals;
   for (size_t g = 0; g < grounded_schema.size(); ++g) {
@@ -614,8 +625,12 @@ std::string original_action_name(size_t i) {
 
 void initInstanceDB() {
   registerEntry("initInstanceDB()");
-  build_initial_situation();
-  build_actions();
+  {
+    // Walked once: the tree's nodes lie scattered.
+    const std::vector<int> reachable(reachable_atoms.begin(), reachable_atoms.end());
+    build_initial_situation(reachable);
+    build_actions(reachable);
+  }
   build_goal();
   dir_actions = actions.data();
   registerExit();
