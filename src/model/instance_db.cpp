@@ -73,6 +73,21 @@ void translate(const std::set<int>& src, std::set<int>& dst, bool print) {
   if (dst.count(0)) exit_run(1);
 }
 
+// The same, emptying `src`: its tree nodes are renumbered and moved over,
+// not freed and made again one by one.
+void translate_consume(std::set<int>& src, std::set<int>& dst, bool print) {
+  const size_t n = src.size();
+  auto hint = dst.end();
+  while (!src.empty()) {
+    auto node = src.extract(src.begin());
+    node.value() = trans_lit(node.value(), r2a, print);
+    const auto at = dst.insert(hint, std::move(node));
+    hint = std::next(at);
+  }
+  if (print) std::cout << n;
+  if (dst.count(0)) exit_run(1);
+}
+
 template <class Set>
 bool complementary_pair(const Set& s) {
   for (int l : s)
@@ -170,8 +185,9 @@ std::string action_name(const grounded_schema_t& g) {
     s += '_';
     s.append(parts[i], lengths[i]);
   }
-  for (char& c : s)
-    if (c == ' ') c = '_';
+  if (std::memchr(s.data(), ' ', s.size()))
+    for (char& c : s)
+      if (c == ' ') c = '_';
   return s;
 }
 
@@ -356,7 +372,7 @@ void build_initial_situation(const std::vector<int>& reachable) {
   std::cout << "\n";
 
   std::cout << "True literals (after unit resolution): ";
-  translate(T, true_literals, true);
+  translate_consume(T, true_literals, true);
   std::cout << "\n";
 
   int i = 0;
