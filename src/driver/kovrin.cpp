@@ -66,11 +66,14 @@ bool index_empty(const std::vector<IndexList>& index, unsigned a) {
 }
 
 void collect_static_atoms() {
+  // Ascending: each atom goes before the first larger one kept so far.
+  auto next = static_atoms.lower_bound(1);
   for (unsigned i = 1; i <= natoms; ++i) {
     int l = static_cast<int>(i);
+    while (next != static_atoms.end() && *next < l) ++next;
     if (index_empty(actionAddAtom, i) && index_empty(actionDelAtom, i) && whenEffLit(l).empty() &&
-        whenEffLit(-l).empty())
-      static_atoms.insert(l);
+        whenEffLit(-l).empty() && (next == static_atoms.end() || *next != l))
+      static_atoms.insert(next, l);
   }
   std::cout << "Static atoms (" << static_atoms.size() << "): ";
   for (int a : static_atoms) {

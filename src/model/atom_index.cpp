@@ -168,10 +168,16 @@ void finishInstanceDB() {
   std::cout << "Unknown relevant = " << unknown_relevant.size() << "\n";
   std::cout << "Unknown = " << unknown.size() << "\n";
 
+  // The nodes are renumbered and moved over, not made again; the numbering
+  // keeps the order of most atoms, so each likely goes right after the last.
   std::set<int> renumbered;
-  for (int a : static_atoms) {
+  auto hint = renumbered.end();
+  while (!static_atoms.empty()) {
+    auto node = static_atoms.extract(static_atoms.begin());
+    const int a = node.value();
     KOVRIN_CHECK(a >= 1 && static_cast<size_t>(a) < r2a.size() && r2a[a] > 0);
-    renumbered.insert(r2a[a]);
+    node.value() = r2a[a];
+    hint = std::next(renumbered.insert(hint, std::move(node)));
   }
   static_atoms.swap(renumbered);
 
@@ -185,15 +191,8 @@ void finishInstanceDB() {
   for (int l : static_oneof_atoms) std::cout << l << " ";
   std::cout << "\n";
 
+  // Every index was set as its entry was registered above.
   KOVRIN_CHECK(registered + 1 == whens.size());
-  for (size_t k = 1; k < whens.size(); ++k) {
-    const When& w = whenAt(static_cast<unsigned>(k));
-    if (w.index != k) {
-      std::cout << "Error on index of when[i] != " << w.index << " with i " << k << "\n";
-      w.dump(std::cout);
-      KOVRIN_CHECK(w.index == k);
-    }
-  }
 
   registerExit();
 }

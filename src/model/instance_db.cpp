@@ -73,6 +73,21 @@ void translate(const std::set<int>& src, std::set<int>& dst, bool print) {
   if (dst.count(0)) exit_run(1);
 }
 
+// The same, emptying `src`: its tree nodes are renumbered and moved over,
+// not freed and made again one by one.
+void translate_consume(std::set<int>& src, std::set<int>& dst, bool print) {
+  const size_t n = src.size();
+  auto hint = dst.end();
+  while (!src.empty()) {
+    auto node = src.extract(src.begin());
+    node.value() = trans_lit(node.value(), r2a, print);
+    const auto at = dst.insert(hint, std::move(node));
+    hint = std::next(at);
+  }
+  if (print) std::cout << n;
+  if (dst.count(0)) exit_run(1);
+}
+
 template <class Set>
 bool complementary_pair(const Set& s) {
   for (int l : s)
@@ -149,14 +164,30 @@ std::string operator_text(const grounded_schema_t& g) {
   return s + ")";
 }
 
+// The schema and its arguments joined by '_', blanks within them as well.
 std::string action_name(const grounded_schema_t& g) {
-  std::string s = schema_name(g.schema_);
+  // Sized once: most names outgrow the inline buffer of a string.
+  const char* parts[20];
+  size_t lengths[20];
+  size_t n = 0, total = 0;
+  parts[n] = schema_name(g.schema_);
+  lengths[n] = std::strlen(parts[n]);
+  total += lengths[n++];
   for (int i = 1; i < 20 && g.parameters_[i] > 0; ++i) {
-    s += ' ';
-    s += object_name(g.parameters_[i]);
+    parts[n] = object_name(g.parameters_[i]);
+    lengths[n] = std::strlen(parts[n]);
+    total += 1 + lengths[n++];
   }
-  for (char& c : s)
-    if (c == ' ') c = '_';
+  std::string s;
+  s.reserve(total);
+  s.append(parts[0], lengths[0]);
+  for (size_t i = 1; i < n; ++i) {
+    s += '_';
+    s.append(parts[i], lengths[i]);
+  }
+  if (std::memchr(s.data(), ' ', s.size()))
+    for (char& c : s)
+      if (c == ' ') c = '_';
   return s;
 }
 
@@ -217,14 +248,18 @@ void report_unit_res(bool ok, bool& warned) {
   }
 }
 
-void build_initial_situation() {
+void build_initial_situation(const std::vector<int>& reachable) {
   // Closed world: reachable atoms the initial situation does not mention are false.
   std::set<int> mentioned;
   if (initialSituation) formulaAtoms(initialSituation, nullptr, mentioned);
   std::set<int> T;
-  // Ascending atoms give descending literals: each goes in front.
-  for (int a : reachable_atoms)
-    if (!mentioned.count(a)) T.insert(T.begin(), -a);
+  // Both ascending: one merge pass. Ascending atoms give descending
+  // literals: each goes in front.
+  auto m = mentioned.begin();
+  for (int a : reachable) {
+    while (m != mentioned.end() && *m < a) ++m;
+    if (m == mentioned.end() || *m != a) T.insert(T.begin(), -a);
+  }
 
   clauses c_or, c_oneof;
   if (initialSituation) getCNF(initialSituation, c_or, c_oneof, T, true);
@@ -285,7 +320,7 @@ void build_initial_situation() {
   for (const ClauseView c : reduced) KOVRIN_CHECK(!c.count(0));
 
   // Instance numbering.
-  const size_t R = reachable_atoms.size();
+  const size_t R = reachable.size();
   atoms.assign(R + 6, std::string());
   r2a.reset(numberAtoms + 1);
   atoms[0] = "ERROR";
@@ -296,7 +331,10 @@ void build_initial_situation() {
   atoms[natoms] = dummy_pred;
   dummy_pred_n = 2;
   true_literals.insert(2);
-  for (int a : reachable_atoms) {
+  // Instance numbers 3, 4, ... in atom order; `all_atoms` gets exactly
+  // these when it starts empty.
+  const bool fresh_numbers = all_atoms.empty();
+  for (int a : reachable) {
     ++natoms;
     instance_atom_name(a, atoms[natoms]);
     r2a.set(a, static_cast<int>(natoms));
@@ -317,10 +355,14 @@ void build_initial_situation() {
   {
     // Both ascending: one merge pass.
     auto u = unknown.begin();
-    for (int a : all_atoms) {
+    auto keep = [&](int a) {
       while (u != unknown.end() && *u < a) ++u;
       if (u == unknown.end() || *u != a) known.push_back(a);
-    }
+    };
+    if (fresh_numbers)
+      for (int a = 3; a <= static_cast<int>(natoms); ++a) keep(a);
+    else
+      for (int a : all_atoms) keep(a);
   }
   std::cout << "Known atoms: ";
   if (verbose >= 5)
@@ -330,7 +372,7 @@ void build_initial_situation() {
   std::cout << "\n";
 
   std::cout << "True literals (after unit resolution): ";
-  translate(T, true_literals, true);
+  translate_consume(T, true_literals, true);
   std::cout << "\n";
 
   int i = 0;
@@ -455,24 +497,30 @@ void build_copies(size_t g, schema_t* schema, CopyNames& names, const AtomMarks&
   }
 }
 
-void build_actions() {
+void build_actions(const std::vector<int>& reachable_list) {
   actions.emplace_back();
   actions.back().name = "NO ACTION";
   observations.emplace_back();
   observations.back().name = "NO OBSERVATION";
   ground2action.assign(grounded_schema.size(), 0);
-  std::cout << "Reachable " << reachable_atoms.size() << "\n";
+  std::cout << "Reachable " << reachable_list.size() << "\n";
 
   action_disjunct.assign(1, 0);
   observation_disjunct.assign(1, 0);
   // Room for every instance up front: growing by doubling would hold two
   // copies of a large action list at once.
-  size_t instances = 0;
-  for (const grounded_schema_t& gs : grounded_schema)
-    if (!_low_schemaTable[gs.schema_]->is_observation) ++instances;
+  // Without observation schemas every instance counts: no pass over them.
+  const bool observing = std::any_of(_low_schemaTable.begin(), _low_schemaTable.end(),
+                                     [](const schema_t* s) { return s && s->is_observation; });
+  size_t instances = grounded_schema.size();
+  if (observing) {
+    instances = 0;
+    for (const grounded_schema_t& gs : grounded_schema)
+      if (!_low_schemaTable[gs.schema_]->is_observation) ++instances;
+  }
   actions.reserve(actions.size() + instances);
   CopyNames copyNames;
-  const AtomMarks reachable(reachable_atoms), static_positive(static_positive_atoms);
+  const AtomMarks reachable(reachable_list), static_positive(static_positive_atoms);
   // Entered into precs_literals at the end, not one tree insertion each.
   LiteralMarks prec_literals;
   for (size_t g = 0; g < grounded_schema.size(); ++g) {
@@ -484,7 +532,8 @@ void build_actions() {
       continue;
     }
     const size_t n = actions.size() - 1;
-    Act a;
+    // Built in its place; taken back when it is not an action.
+    Act& a = actions.emplace_back();
     a.index = n + 1;
     a.ground = g;
     a.cost = 1.0f;
@@ -493,20 +542,23 @@ void build_actions() {
     if (verbose > 19)
       std::cout << "Action (" << g << ") \n"
                 << operator_text(gs) << (applicable ? " active " : " inactive ") << "\n";
-    a.name = action_name(gs);
     if (!applicable) {
       ground2action[g] = -1;
-    } else if (!schema->is_observation) {
+      actions.pop_back();
+      continue;
+    }
+    a.name = action_name(gs);
+    if (!schema->is_observation) {
       a.is_observation = false;
       ground2action[g] = static_cast<int>(n + 1);
       prepare_action(a);
       for (int l : a.prec) prec_literals.add(l);
-      actions.push_back(std::move(a));
       action_disjunct.push_back(0);
     } else {
       a.is_observation = true;
       if (verbose > 19) std::cout << "Observation " << a.name << " saved\n";
       observations.push_back(std::move(a));
+      actions.pop_back();
       observation_disjunct.push_back(0);
     }
   }
@@ -589,8 +641,12 @@ std::string original_action_name(size_t i) {
 
 void initInstanceDB() {
   registerEntry("initInstanceDB()");
-  build_initial_situation();
-  build_actions();
+  {
+    // Walked once: the tree's nodes lie scattered.
+    const std::vector<int> reachable(reachable_atoms.begin(), reachable_atoms.end());
+    build_initial_situation(reachable);
+    build_actions(reachable);
+  }
   build_goal();
   dir_actions = actions.data();
   registerExit();

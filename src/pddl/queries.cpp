@@ -579,6 +579,12 @@ AtomMarks::AtomMarks(const std::set<int>& atoms) {
     if (a >= 0) marks_[static_cast<size_t>(a)] = 1;
 }
 
+AtomMarks::AtomMarks(const std::vector<int>& ascending) {
+  if (!ascending.empty() && ascending.front() >= 0) marks_.assign(static_cast<size_t>(ascending.back()) + 1, 0);
+  for (int a : ascending)
+    if (a >= 0) marks_[static_cast<size_t>(a)] = 1;
+}
+
 bool operatorAtomsWhen(schema_t* schema, const int* parameters, Act& act, const AtomRenumbering* r2a,
                        const std::set<int>& reachable_atoms, const std::set<int>* static_positive_atoms,
                        int disjunct) {

@@ -51,6 +51,8 @@ class AtomMarks {
  public:
   AtomMarks() = default;
   explicit AtomMarks(const std::set<int>& atoms);
+  // From atoms in ascending order.
+  explicit AtomMarks(const std::vector<int>& ascending);
   bool operator()(int a) const { return a >= 0 && static_cast<size_t>(a) < marks_.size() && marks_[static_cast<size_t>(a)]; }
 
  private:
