@@ -117,6 +117,8 @@ void make_literal_texts() {
     }
     literal_start.push_back(literal_text.size());
   }
+  // Readable slack after the last text, for TextBuffer::append_short.
+  literal_text.append(TextBuffer::kShort, ' ');
 }
 
 void drop_literal_texts() {
@@ -134,9 +136,9 @@ void put_literal(TextBuffer& o, int l) {
   const size_t b = literal_start[v], n = literal_start[v + 1] - b;
   if (n == 0) return;
   if (l > 0)
-    o.append(literal_text.data() + b + kNotOpen, n - kNotOpen - 1);
+    o.append_short(literal_text.data() + b + kNotOpen, n - kNotOpen - 1);
   else
-    o.append(literal_text.data() + b, n);
+    o.append_short(literal_text.data() + b, n);
 }
 
 // The same, as a type the text templates inline.

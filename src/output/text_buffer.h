@@ -28,6 +28,14 @@ class TextBuffer {
     size_ += n;
   }
   void append(std::string_view s) { append(s.data(), s.size()); }
+  // The same for a text whose kShort bytes from s may all be read: short
+  // texts are copied as one fixed-size block, without a call.
+  static constexpr size_t kShort = 32;
+  void append_short(const char* s, size_t n) {
+    if (n > kShort) return append(s, n);
+    std::memcpy(room(kShort), s, kShort);
+    size_ += n;
+  }
   void append(size_t n, char c) {
     std::memset(room(n), c, n);
     size_ += n;
