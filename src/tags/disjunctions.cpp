@@ -41,7 +41,7 @@ int first_tag_var() { return static_cast<int>(natoms) + 11; }
 
 bool lit_accept_disjunction(int lit, const clause& d) {
   for (int c : d)
-    if (!rel(c).count(lit) && !rel_obs(c).count(lit)) return false;
+    if (!rel(c).count(lit) && !obs_relevant(c, lit)) return false;
   return true;
 }
 

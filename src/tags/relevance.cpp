@@ -257,6 +257,45 @@ const LitSet& rev_rel(int l) {
 }
 const std::set<int>& rel_obs(int l) { return lookup(relevant_obs, relevant_n_obs, l, kNoLiterals); }
 
+namespace {
+
+// The obs-relevance sets again as one sorted array per literal, for the
+// membership tests of the tagged translation: a tree lookup misses the cache
+// at every level. Made once the sets are final; literal l of atom a is entry
+// 2a, plus 1 when negative.
+std::vector<size_t> obs_start;  // one past the last entry at the end
+std::vector<int> obs_flat;
+bool obs_flat_ready = false;
+
+inline size_t obs_entry(int l) { return 2 * atom_of(l) + (l < 0 ? 1 : 0); }
+
+void flatten_rel_obs() {
+  const size_t atoms_n = std::max(relevant_obs.size(), relevant_n_obs.size());
+  obs_start.assign(2 * atoms_n + 1, 0);
+  obs_flat.clear();
+  for (size_t a = 0; a < atoms_n; ++a)
+    for (int sign : {1, -1}) {
+      const int l = sign * static_cast<int>(a);
+      obs_start[obs_entry(l)] = obs_flat.size();
+      if (a != 0) {
+        const std::set<int>& set = rel_obs(l);
+        obs_flat.insert(obs_flat.end(), set.begin(), set.end());
+      }
+    }
+  obs_start[2 * atoms_n] = obs_flat.size();
+  obs_flat_ready = true;
+}
+
+}  // namespace
+
+bool obs_relevant(int l, int x) {
+  if (!obs_flat_ready) return rel_obs(l).count(x) != 0;
+  const size_t e = obs_entry(l);
+  if (e + 1 >= obs_start.size()) return false;
+  return std::binary_search(obs_flat.begin() + static_cast<std::ptrdiff_t>(obs_start[e]),
+                            obs_flat.begin() + static_cast<std::ptrdiff_t>(obs_start[e + 1]), x);
+}
+
 void calc_relevant() {
   registerEntry("calc_relevant()");
   relevance_computed = true;
@@ -424,6 +463,7 @@ void seed_observation_relevance(const std::vector<ClauseView>& clauses, Observab
 }  // namespace
 
 void calc_single_clause(const std::set<int>& d) {
+  obs_flat_ready = false;
   const std::vector<int> literals(d.begin(), d.end());
   ObservablesOfRel observables;
   seed_observation_relevance({ClauseView(literals.data(), literals.data() + literals.size())}, observables);
@@ -431,6 +471,7 @@ void calc_single_clause(const std::set<int>& d) {
 
 void calc_relevant_obs() {
   registerEntry("calc_relevant_obs()");
+  obs_flat_ready = false;
   relevant_obs.assign(natoms + 1, {});
   relevant_n_obs.assign(natoms + 1, {});
 
@@ -562,6 +603,7 @@ void calc_relevant_obs() {
     print_relevant("", "relevant obs", [](int l) { return rel_obs(l); });
     print_relevant("-", "relevant obs", [](int l) { return rel_obs(l); });
   }
+  flatten_rel_obs();
   registerExit();
 }
 
@@ -585,7 +627,7 @@ bool is_relevant_star(int l, int l2) {
 
 bool relevant_to(int t, int x) {
   if (!relevance_computed) return true;
-  return is_relevant_star(t, x) || rel_obs(t).count(x) != 0;
+  return is_relevant_star(t, x) || obs_relevant(t, x);
 }
 
 void implies_with_init(int l, std::set<int>& s) {
@@ -649,6 +691,9 @@ void reset_relevance() {
   reach_backward.clear();
   relevant_obs.clear();
   relevant_n_obs.clear();
+  obs_start.clear();
+  obs_flat.clear();
+  obs_flat_ready = false;
   relevance_computed = false;
   init_clauses.clear();
   init_clause_list = ClauseList();

@@ -27,6 +27,8 @@ const LitSet& rel(int l);
 const LitSet& rev_rel(int l);
 // The obs-relevance set of l.
 const std::set<int>& rel_obs(int l);
+// Whether x is in rel_obs(l).
+bool obs_relevant(int l, int x);
 
 bool is_relevant_star(int l, int l2);
 // is_relevant_star(t, x), or x obs-relevant to t.

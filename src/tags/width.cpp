@@ -34,7 +34,7 @@ int width_of(int l, const std::vector<const clause*>& cs) {
     for (int x : c) {
       const bool star = is_relevant_star(x, l);
       some_star |= star;
-      if (!star && !rel_obs(x).count(l)) {
+      if (!star && !obs_relevant(x, l)) {
         all = false;
         break;
       }
