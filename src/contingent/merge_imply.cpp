@@ -1,5 +1,6 @@
 #include <cstdlib>
-#include <map>
+#include <string>
+#include <unordered_map>
 
 #include "contingent/t0c_cont.h"
 #include "driver/options.h"
@@ -18,7 +19,7 @@ namespace t0c_cont {
 namespace {
 
 // One imply action per (literal, tag) name, shared by the passes.
-std::map<std::string, size_t> merge_done;
+std::unordered_map<std::string, size_t> merge_done;
 
 std::string signed_atom_name(int l) { return (l < 0 ? "-" : "") + atoms[static_cast<size_t>(std::abs(l))]; }
 
