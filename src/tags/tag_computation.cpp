@@ -66,6 +66,36 @@ bool acceptable_union(const std::set<int>& u) {
   return !u.empty() && u.size() <= static_cast<size_t>(max_size_tag) && consistent(u);
 }
 
+// Enters the (literal, tag) seeds into ntags in ascending order, once each:
+// grouped by literal with a counting pass, each group's tags sorted alone,
+// which is cheaper than sorting all the pairs.
+void enter_seeds(const std::vector<std::pair<int, int>>& seeds) {
+  if (seeds.empty()) return;
+  int lo = seeds[0].first, hi = seeds[0].first;
+  for (const auto& [l, t] : seeds) {
+    lo = std::min(lo, l);
+    hi = std::max(hi, l);
+  }
+  const size_t span = static_cast<size_t>(static_cast<long long>(hi) - lo) + 1;
+  std::vector<uint32_t> start(span + 1, 0);
+  for (const auto& [l, t] : seeds) ++start[static_cast<size_t>(l - lo) + 1];
+  for (size_t k = 0; k < span; ++k) start[k + 1] += start[k];
+  std::vector<int> by_literal(seeds.size());
+  {
+    std::vector<uint32_t> at(start.begin(), start.end() - 1);
+    for (const auto& [l, t] : seeds) by_literal[at[static_cast<size_t>(l - lo)]++] = t;
+  }
+  for (size_t k = 0; k < span; ++k) {
+    if (start[k] == start[k + 1]) continue;
+    const auto first = by_literal.begin() + start[k], last = by_literal.begin() + start[k + 1];
+    std::sort(first, last);
+    std::set<std::set<int>>& ts = ntags[lo + static_cast<int>(k)];
+    // Tags of one literal ascend, as do the sets {t} that hold them.
+    for (auto it = first; it != last; ++it)
+      if (it == first || *it != it[-1]) ts.emplace_hint(ts.end(), std::set<int>{*it});
+  }
+}
+
 void seed_by_relevance() {
   calc_relevant();
   calc_relevant_obs();
@@ -126,14 +156,7 @@ void seed_by_relevance() {
         seed(o, t);
         seed(-o, t);
       }
-  std::sort(seeds.begin(), seeds.end());
-  seeds.erase(std::unique(seeds.begin(), seeds.end()), seeds.end());
-  for (size_t i = 0; i < seeds.size();) {
-    std::set<std::set<int>>& ts = ntags[seeds[i].first];
-    const int l = seeds[i].first;
-    // Tags of one literal ascend, as do the sets {t} that hold them.
-    for (; i < seeds.size() && seeds[i].first == l; ++i) ts.emplace_hint(ts.end(), std::set<int>{seeds[i].second});
-  }
+  enter_seeds(seeds);
   // The seeds are the result: moved, not copied.
   tags.swap(ntags);
   ntags.clear();
