@@ -157,6 +157,21 @@ std::map<int, std::vector<size_t>> disjunctions_by_index() {
 void try_merges(int l, std::set<std::set<int>>& T, const std::map<int, std::vector<size_t>>& by_index) {
   size_t merge_num = 0;
   std::set<size_t> tried;
+  // The single-literal tags of T, for membership tests without comparing
+  // sets in the tree: a disjunction is tested literal by literal. Merges may
+  // add tags to T (only add): a grown T is read again.
+  std::vector<int> single;
+  size_t single_of_size = 0;
+  const auto in_T = [&](const std::set<int>& tag) {
+    if (tag.size() != 1) return T.count(tag) != 0;
+    if (single_of_size != T.size() || single.empty()) {
+      single.clear();
+      for (const std::set<int>& t : T)
+        if (t.size() == 1) single.push_back(*t.begin());
+      single_of_size = T.size();
+    }
+    return std::binary_search(single.begin(), single.end(), *tag.begin());
+  };
   for (const std::set<int>& t : T) {
     auto index = tag2index.find(t);
     if (index == tag2index.end()) continue;
@@ -173,7 +188,7 @@ void try_merges(int l, std::set<std::set<int>>& T, const std::map<int, std::vect
       bool ordinary = true, complete = true;
       for (int x : D) {
         auto tag = index2tag.find(x);
-        if (tag != index2tag.end() && T.count(tag->second)) {
+        if (tag != index2tag.end() && in_T(tag->second)) {
           merge.insert(tag->second);
           std::cout << "accepting " << x << " tagged \n";
         } else if (relevant_to(x, l)) {
