@@ -54,6 +54,7 @@ struct Compiler {
       t.key[t.length++] = code;
     }
     t.key[t.length] = -1;
+    t.block = atomBlockOf(t.key[0], t.length - 1);
     return complete && usable;
   }
 
@@ -210,7 +211,25 @@ bool equalitiesHold(const schema_scan_t& scan, size_t l, const int* parameters) 
   return true;
 }
 
-int lookUp(const atom_template_t& t, const int* parameters) {
+// The block views the templates of `scan` may use, or null when they are stale.
+const atom_block_view_t* blockViews(const schema_scan_t& scan) {
+  return scan.blockGeneration == atomBlockGeneration() ? atomBlockViews().data() : nullptr;
+}
+
+int lookUp(const atom_template_t& t, const int* parameters, const atom_block_view_t* views) {
+  if (t.block && views) {
+    // readAtomNumber would find the key in the block; this skips the key.
+    const atom_block_view_t& v = views[t.block - 1];
+    int number = v.first;
+    const int* row = v.contribution;
+    int i = 1;
+    for (; i < t.length; ++i, row += v.width) {
+      int o = argumentValue(t.key[i], parameters);
+      if (o < 0 || o >= v.width || row[o] == 0) break;
+      number += row[o] - 1;
+    }
+    if (i == t.length) return number;
+  }
   int key[ATOM_KEY_SIZE];
   key[0] = t.key[0];
   for (int i = 1; i < t.length; ++i) key[i] = argumentValue(t.key[i], parameters);
@@ -230,6 +249,7 @@ schema_scan_t compileSchemaScan(const schema_t* schema, const int* positions) {
   c.precondition(schema->prec);
   c.effect(schema->effect);
   c.scan.usable = c.usable;
+  c.scan.blockGeneration = atomBlockGeneration();
   if (c.usable) c.walkedEffect(schema->effect);
   c.scan.effectsUsable = c.usable && c.effectsUsable;
   if (!c.scan.effectsUsable) {
@@ -243,9 +263,10 @@ void completeEffectCodes(const schema_scan_t& scan, const int* parameters, std::
                          std::vector<int>& conds) {
   effects.clear();
   conds.clear();
+  const atom_block_view_t* views = blockViews(scan);
   for (size_t i = 0; i < scan.effects.size(); ++i) {
     const atom_template_t& t = scan.effects[i];
-    (scan.condition[i] ? conds : effects).push_back(lookUp(t, parameters) * 2 + (t.negated ? 1 : 0));
+    (scan.condition[i] ? conds : effects).push_back(lookUp(t, parameters, views) * 2 + (t.negated ? 1 : 0));
   }
 }
 
@@ -258,18 +279,19 @@ bool scanLevel(const schema_scan_t& scan, int level, const int* parameters, bool
   *negPruned = 0;
   if (waitFor) *waitFor = -1;
   const size_t l = static_cast<size_t>(level);
+  const atom_block_view_t* views = blockViews(scan);
 
   // The atoms this level completes, in walk order (this is where new atoms
   // get their numbers).
   if (l < scan.precAt.size())
-    for (const atom_template_t& t : scan.precAt[l]) (t.negated ? newNegated : positive).push_back(lookUp(t, parameters));
+    for (const atom_template_t& t : scan.precAt[l]) (t.negated ? newNegated : positive).push_back(lookUp(t, parameters, views));
 
   // Every complete negated precondition, the first blocking one in walk
   // order prunes; earlier ones exist already, so looking them up is pure.
   size_t fresh = 0;  // this level's negated atoms, already looked up above
   for (const atom_template_t& t : scan.negated) {
     if (t.level > level) continue;
-    int a = t.level == level ? newNegated[fresh++] : lookUp(t, parameters);
+    int a = t.level == level ? newNegated[fresh++] : lookUp(t, parameters, views);
     if (blocksNegated(a)) {
       *negPruned = a;
       return false;
@@ -279,7 +301,7 @@ bool scanLevel(const schema_scan_t& scan, int level, const int* parameters, bool
   if (!equalitiesHold(scan, l, parameters)) return false;
 
   if (l < scan.effectAt.size())
-    for (const atom_template_t& t : scan.effectAt[l]) lookUp(t, parameters);
+    for (const atom_template_t& t : scan.effectAt[l]) lookUp(t, parameters, views);
 
   if (positive.empty()) return true;
   bool kept = true;
@@ -304,11 +326,12 @@ bool levelMayPass(const schema_scan_t& scan, int level, const int* parameters, b
                   const std::vector<char>& addable) {
   const size_t l = static_cast<size_t>(level);
   if (!equalitiesHold(scan, l, parameters)) return false;
+  const atom_block_view_t* views = blockViews(scan);
   if (l < scan.precAt.size())
     for (const atom_template_t& t : scan.precAt[l]) {
       if (t.negated) continue;
       bool canBecome = static_cast<size_t>(t.key[0]) < addable.size() && addable[static_cast<size_t>(t.key[0])];
-      if (!canBecome && !reachable(lookUp(t, parameters))) return false;
+      if (!canBecome && !reachable(lookUp(t, parameters, views))) return false;
     }
   return true;
 }
