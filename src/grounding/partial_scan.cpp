@@ -101,14 +101,34 @@ struct Compiler {
     scan.equalAt[e.level].push_back(e);
   }
 
-  // Atoms of an effect literal or of the effect part of a conditional effect.
+  // The atoms the general walk looks up for a complete binding, as it
+  // meets them: kinds it reports or stops on leave the list unusable.
+  bool effectsUsable = true;
+
+  void notePredicate(const formula_t* f) {
+    int p = f->atomic.id;
+    if (p < 0) return;
+    if (scan.effectPredicates.size() <= static_cast<size_t>(p)) scan.effectPredicates.resize(static_cast<size_t>(p) + 1, 0);
+    scan.effectPredicates[static_cast<size_t>(p)] = 1;
+  }
+
+  // Atoms of an effect literal or of the effect part of a conditional
+  // effect: by level for partial bindings, and in walk order for complete
+  // ones.
   void effectAtoms(const formula_t* f) {
     if (!f || !usable) return;
     switch (f->type) {
       case F_ATOMIC:
+        notePredicate(f);
         if (!f->atomic.equal) {
           atom_template_t t;
-          if (atom(f, t)) add(scan.effectAt, t);
+          if (atom(f, t)) {
+            add(scan.effectAt, t);
+            if (effectsUsable) {
+              scan.effects.push_back(t);
+              scan.condition.push_back(0);
+            }
+          }
         }
         return;
       case F_AND:
@@ -125,21 +145,21 @@ struct Compiler {
     }
   }
 
-  // The atoms the general walk looks up for a complete binding, as it
-  // meets them: kinds it reports or stops on leave the list unusable.
-  bool effectsUsable = true;
-
-  void walkedAtoms(const formula_t* f, bool condition) {
+  // Atoms of the condition of a conditional effect, looked up for complete
+  // bindings only. What the general walk would report there leaves the
+  // effect list unusable, not the scan.
+  void conditionAtoms(const formula_t* f) {
     if (!f || !effectsUsable) return;
     switch (f->type) {
       case F_ATOMIC:
+        notePredicate(f);
         if (!f->atomic.equal) {
           atom_template_t t;
           const bool before = usable;
           // Incomplete atoms are never bound, so the walk skips them too.
           if (atom(f, t)) {
             scan.effects.push_back(t);
-            scan.condition.push_back(condition ? 1 : 0);
+            scan.condition.push_back(1);
           }
           if (!usable) {
             usable = before;
@@ -151,28 +171,10 @@ struct Compiler {
       case F_OR:
       case F_ONEOF:
       case F_UNKNOWN:
-        walkedAtoms(f->formula, condition);
+        conditionAtoms(f->formula);
         return;
       case F_LIST:
-        forEachMember(f, [&](const formula_t* m) { walkedAtoms(m, condition); });
-        return;
-      default:
-        effectsUsable = false;
-    }
-  }
-
-  void walkedEffect(const formula_t* f) {
-    if (!f || !effectsUsable) return;
-    switch (f->type) {
-      case F_LIST:
-        forEachMember(f, [&](const formula_t* m) { walkedEffect(m); });
-        return;
-      case F_ATOMIC:
-        walkedAtoms(f, false);
-        return;
-      case F_WHEN:
-        walkedAtoms(f->formula, true);
-        walkedAtoms(f->effect, false);
+        forEachMember(f, [&](const formula_t* m) { conditionAtoms(m); });
         return;
       default:
         effectsUsable = false;
@@ -189,7 +191,7 @@ struct Compiler {
         effectAtoms(f);
         return;
       case F_WHEN:
-        // Conditions are looked up only for complete bindings.
+        conditionAtoms(f->formula);
         effectAtoms(f->effect);
         return;
       default:
@@ -247,14 +249,16 @@ schema_scan_t compileSchemaScan(const schema_t* schema, const int* positions) {
   // A precondition kept as disjuncts has its own test in the general walk.
   if (schema->prec_dnf) c.usable = false;
   c.precondition(schema->prec);
+  // One walk of the effects fills both the lists by level and the list of
+  // a complete binding: they are large on some domains.
   c.effect(schema->effect);
   c.scan.usable = c.usable;
   c.scan.blockGeneration = atomBlockGeneration();
-  if (c.usable) c.walkedEffect(schema->effect);
   c.scan.effectsUsable = c.usable && c.effectsUsable;
   if (!c.scan.effectsUsable) {
     c.scan.effects.clear();
     c.scan.condition.clear();
+    c.scan.effectPredicates.clear();
   }
   return c.scan;
 }

@@ -42,6 +42,9 @@ struct schema_scan_t {
   bool effectsUsable = false;
   std::vector<atom_template_t> effects;
   std::vector<char> condition;
+  // With `effectsUsable`: by predicate number, whether an atom of the
+  // effects or conditions names it (bound or not).
+  std::vector<char> effectPredicates;
 };
 
 // Compiles `schema` for the binding order `positions` (parameter numbers,

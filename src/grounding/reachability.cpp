@@ -661,9 +661,21 @@ void startIncremental() {
   dueNext.clear();
   cursorSchema = -1;
   cursorLevel = -1;
+  // A predicate left out must have no atom an operator can add; naming
+  // more only keeps bindings waiting that never come due.
   addablePredicates.clear();
-  for (int i = 0; i < _low_numberSchema; ++i)
-    if (_low_schemaTable[i]) collectPredicates(_low_schemaTable[i]->effect, addablePredicates);
+  for (int i = 0; i < _low_numberSchema; ++i) {
+    if (!_low_schemaTable[i]) continue;
+    const schema_scan_t& scan = schemaScans[static_cast<size_t>(i)];
+    if (!scan.effectsUsable) {
+      collectPredicates(_low_schemaTable[i]->effect, addablePredicates);
+      continue;
+    }
+    // Its operators add only the atoms of its compiled effects.
+    const std::vector<char>& named = scan.effectPredicates;
+    if (addablePredicates.size() < named.size()) addablePredicates.resize(named.size(), 0);
+    for (size_t p = 0; p < named.size(); ++p) addablePredicates[p] |= named[p];
+  }
   incremental.assign(static_cast<size_t>(_low_numberSchema), 0);
   for (int i = 0; i < _low_numberSchema; ++i) incremental[static_cast<size_t>(i)] = enumeratesIncrementally(i);
   parameterless.assign(static_cast<size_t>(_low_numberSchema), 0);
