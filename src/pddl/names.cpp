@@ -545,6 +545,7 @@ void setEffectAlternative(formula_t* cell, formula_t* alternative) {
   }
   formula_t* tail;
   cell->formula = linearizeEffect(unfoldQuantifiers(alternative), tail);
+  noteEffectList(cell->formula);
 }
 
 void expandSchemaEffects() {
