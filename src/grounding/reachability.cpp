@@ -543,18 +543,34 @@ void enumerateFrom(int schema, int level) {
 void retryDue(int schema) {
   while (!dueNow.empty() && dueNow.front().schema == schema) {
     std::pop_heap(dueNow.begin(), dueNow.end(), dueLater);
-    int id = dueNow.back().id;
+    const due_t due = dueNow.back();
+    const int id = due.id;
     dueNow.pop_back();
-    const pending_t& p = pendings[static_cast<size_t>(id)];
-    int level = p.level;
+    const std::vector<uint64_t>& weights = orderWeights[static_cast<size_t>(schema)];
+    int level = -1;
+    if (!weights.empty()) {
+      // The path from its order: the record is likely out of cache.
+      uint64_t rest = due.order;
+      for (size_t l = 0; l < weights.size(); ++l) {
+        uint64_t digit = rest / weights[l];
+        if (digit == 0) break;
+        rest %= weights[l];
+        cursorPath[l] = static_cast<int>(digit - 1);
+        level = static_cast<int>(l);
+      }
+    } else {
+      const pending_t& p = pendings[static_cast<size_t>(id)];
+      level = p.level;
+      std::copy(pendingPaths.begin() + p.path, pendingPaths.begin() + p.path + static_cast<uint32_t>(level) + 1,
+                cursorPath);
+    }
     std::fill(std::begin(parameters), std::end(parameters), 0);
     parameters[0] = schema + 1;
     for (int l = 0; l <= level; ++l) {
-      int c = pendingPaths[p.path + static_cast<uint32_t>(l)];
+      int c = cursorPath[l];
       parameters[l + 1] =
           _low_values[static_cast<size_t>(schema) + static_cast<size_t>(l) * static_cast<size_t>(_low_numberSchema)]
                      [static_cast<size_t>(c)];
-      cursorPath[l] = c;
     }
     cursorSchema = schema;
     cursorLevel = level;
