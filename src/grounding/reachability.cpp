@@ -848,15 +848,18 @@ void computeReachableAtoms() {
     restoreStart(start);
   }
 
+  // The fixpoint left the masks equal to the sets; reading them in order
+  // is cheaper than walking both trees.
   static_atoms.clear();
-  std::set_difference(reachable_atoms.begin(), reachable_atoms.end(), modified_atoms.begin(), modified_atoms.end(),
-                      std::inserter(static_atoms, static_atoms.end()));
+  for (size_t a = 0; a < reachableMask.size(); ++a)
+    if (reachableMask[a] && !inMask(modifiedMask, static_cast<int>(a)))
+      static_atoms.insert(static_atoms.end(), static_cast<int>(a));
 
   std::set<int> plain;
   collectPlainFormulaPosAtoms(initialSituation, plain);
   static_positive_atoms.clear();
-  std::set_intersection(static_atoms.begin(), static_atoms.end(), plain.begin(), plain.end(),
-                        std::inserter(static_positive_atoms, static_positive_atoms.end()));
+  for (int a : plain)
+    if (isReachable(a) && !inMask(modifiedMask, a)) static_positive_atoms.insert(static_positive_atoms.end(), a);
 
   if (verbose > 9) {
     std::cout << "Static positive atoms: " << static_positive_atoms.size() << ": ";
