@@ -50,6 +50,8 @@ struct block_t {
   size_t width = 0;
 };
 std::vector<block_t> blocks;            // in ascending `first`
+std::vector<atom_block_view_t> blockViews;  // by position in blocks
+unsigned blockGeneration = 0;
 std::vector<int> blockOfPredicate;      // predicate -> position in blocks + 1; 0 = none
 std::vector<char> predicateEntered;     // predicate -> some key of it was entered
 std::unordered_map<int, iatom_t*> blockEntries;  // atom number -> entry made on demand
@@ -403,6 +405,17 @@ bool appendAtomWord(int n, std::string& out) {
   return true;
 }
 
+int atomBlockOf(int predicate, int arity) {
+  if (predicate < 1 || static_cast<size_t>(predicate) >= blockOfPredicate.size()) return 0;
+  int b = blockOfPredicate[static_cast<size_t>(predicate)];
+  if (b == 0 || static_cast<size_t>(arity) != blocks[static_cast<size_t>(b - 1)].stride.size()) return 0;
+  return b;
+}
+
+const std::vector<atom_block_view_t>& atomBlockViews() { return blockViews; }
+
+unsigned atomBlockGeneration() { return blockGeneration; }
+
 bool blockCovers(int predicate, int arity, int argument, int object) {
   if (predicate < 1 || static_cast<size_t>(predicate) >= blockOfPredicate.size()) return false;
   int b = blockOfPredicate[static_cast<size_t>(predicate)];
@@ -420,6 +433,8 @@ void clearAtomHashBuckets() {
   direct.clear();
   directTotal = 0;
   blocks.clear();
+  blockViews.clear();
+  ++blockGeneration;
   blockOfPredicate.clear();
   predicateEntered.clear();
   blockEntries.clear();
@@ -482,6 +497,9 @@ bool addBlock(int pred, const std::vector<std::vector<int>>& candidates, const s
   bl.digitOf.clear();
   if (blockOfPredicate.size() <= static_cast<size_t>(pred)) blockOfPredicate.resize(static_cast<size_t>(pred) + 1, 0);
   blocks.push_back(std::move(bl));
+  // The contribution table keeps its storage when `blocks` grows.
+  const block_t& added = blocks.back();
+  blockViews.push_back({added.first, static_cast<int>(added.width), added.contribution.data()});
   blockOfPredicate[static_cast<size_t>(pred)] = static_cast<int>(blocks.size());
   numberAtoms += blocks.back().count;
   return true;

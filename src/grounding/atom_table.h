@@ -34,6 +34,22 @@ bool appendAtomWord(int n, std::string& out);
 // block that numbers the `arity`-place atoms of `predicate`: a key built so
 // is then numbered without being entered.
 bool blockCovers(int predicate, int arity, int argument, int object);
+// The numbering of a block of atoms, for callers that number many keys of
+// one predicate: a key's number is first + the sum over its arguments i of
+// contribution[i * width + object] - 1, when every object is below width
+// and every term is positive; otherwise the block does not hold the key.
+struct atom_block_view_t {
+  int first = 0;
+  int width = 0;
+  const int* contribution = nullptr;
+};
+// Position + 1 in atomBlockViews() of the block numbering the `arity`-place
+// atoms of `predicate`, 0 for none.
+int atomBlockOf(int predicate, int arity);
+const std::vector<atom_block_view_t>& atomBlockViews();
+// Changes whenever the blocks are dropped, which makes positions and views
+// taken before stale.
+unsigned atomBlockGeneration();
 void clearAtomHashBuckets();
 void generateAtoms();
 

@@ -54,6 +54,7 @@ struct Compiler {
       t.key[t.length++] = code;
     }
     t.key[t.length] = -1;
+    t.block = atomBlockOf(t.key[0], t.length - 1);
     return complete && usable;
   }
 
@@ -100,14 +101,34 @@ struct Compiler {
     scan.equalAt[e.level].push_back(e);
   }
 
-  // Atoms of an effect literal or of the effect part of a conditional effect.
+  // The atoms the general walk looks up for a complete binding, as it
+  // meets them: kinds it reports or stops on leave the list unusable.
+  bool effectsUsable = true;
+
+  void notePredicate(const formula_t* f) {
+    int p = f->atomic.id;
+    if (p < 0) return;
+    if (scan.effectPredicates.size() <= static_cast<size_t>(p)) scan.effectPredicates.resize(static_cast<size_t>(p) + 1, 0);
+    scan.effectPredicates[static_cast<size_t>(p)] = 1;
+  }
+
+  // Atoms of an effect literal or of the effect part of a conditional
+  // effect: by level for partial bindings, and in walk order for complete
+  // ones.
   void effectAtoms(const formula_t* f) {
     if (!f || !usable) return;
     switch (f->type) {
       case F_ATOMIC:
+        notePredicate(f);
         if (!f->atomic.equal) {
           atom_template_t t;
-          if (atom(f, t)) add(scan.effectAt, t);
+          if (atom(f, t)) {
+            add(scan.effectAt, t);
+            if (effectsUsable) {
+              scan.effects.push_back(t);
+              scan.condition.push_back(0);
+            }
+          }
         }
         return;
       case F_AND:
@@ -124,21 +145,21 @@ struct Compiler {
     }
   }
 
-  // The atoms the general walk looks up for a complete binding, as it
-  // meets them: kinds it reports or stops on leave the list unusable.
-  bool effectsUsable = true;
-
-  void walkedAtoms(const formula_t* f, bool condition) {
+  // Atoms of the condition of a conditional effect, looked up for complete
+  // bindings only. What the general walk would report there leaves the
+  // effect list unusable, not the scan.
+  void conditionAtoms(const formula_t* f) {
     if (!f || !effectsUsable) return;
     switch (f->type) {
       case F_ATOMIC:
+        notePredicate(f);
         if (!f->atomic.equal) {
           atom_template_t t;
           const bool before = usable;
           // Incomplete atoms are never bound, so the walk skips them too.
           if (atom(f, t)) {
             scan.effects.push_back(t);
-            scan.condition.push_back(condition ? 1 : 0);
+            scan.condition.push_back(1);
           }
           if (!usable) {
             usable = before;
@@ -150,28 +171,10 @@ struct Compiler {
       case F_OR:
       case F_ONEOF:
       case F_UNKNOWN:
-        walkedAtoms(f->formula, condition);
+        conditionAtoms(f->formula);
         return;
       case F_LIST:
-        forEachMember(f, [&](const formula_t* m) { walkedAtoms(m, condition); });
-        return;
-      default:
-        effectsUsable = false;
-    }
-  }
-
-  void walkedEffect(const formula_t* f) {
-    if (!f || !effectsUsable) return;
-    switch (f->type) {
-      case F_LIST:
-        forEachMember(f, [&](const formula_t* m) { walkedEffect(m); });
-        return;
-      case F_ATOMIC:
-        walkedAtoms(f, false);
-        return;
-      case F_WHEN:
-        walkedAtoms(f->formula, true);
-        walkedAtoms(f->effect, false);
+        forEachMember(f, [&](const formula_t* m) { conditionAtoms(m); });
         return;
       default:
         effectsUsable = false;
@@ -188,7 +191,7 @@ struct Compiler {
         effectAtoms(f);
         return;
       case F_WHEN:
-        // Conditions are looked up only for complete bindings.
+        conditionAtoms(f->formula);
         effectAtoms(f->effect);
         return;
       default:
@@ -210,7 +213,25 @@ bool equalitiesHold(const schema_scan_t& scan, size_t l, const int* parameters) 
   return true;
 }
 
-int lookUp(const atom_template_t& t, const int* parameters) {
+// The block views the templates of `scan` may use, or null when they are stale.
+const atom_block_view_t* blockViews(const schema_scan_t& scan) {
+  return scan.blockGeneration == atomBlockGeneration() ? atomBlockViews().data() : nullptr;
+}
+
+int lookUp(const atom_template_t& t, const int* parameters, const atom_block_view_t* views) {
+  if (t.block && views) {
+    // readAtomNumber would find the key in the block; this skips the key.
+    const atom_block_view_t& v = views[t.block - 1];
+    int number = v.first;
+    const int* row = v.contribution;
+    int i = 1;
+    for (; i < t.length; ++i, row += v.width) {
+      int o = argumentValue(t.key[i], parameters);
+      if (o < 0 || o >= v.width || row[o] == 0) break;
+      number += row[o] - 1;
+    }
+    if (i == t.length) return number;
+  }
   int key[ATOM_KEY_SIZE];
   key[0] = t.key[0];
   for (int i = 1; i < t.length; ++i) key[i] = argumentValue(t.key[i], parameters);
@@ -228,13 +249,16 @@ schema_scan_t compileSchemaScan(const schema_t* schema, const int* positions) {
   // A precondition kept as disjuncts has its own test in the general walk.
   if (schema->prec_dnf) c.usable = false;
   c.precondition(schema->prec);
+  // One walk of the effects fills both the lists by level and the list of
+  // a complete binding: they are large on some domains.
   c.effect(schema->effect);
   c.scan.usable = c.usable;
-  if (c.usable) c.walkedEffect(schema->effect);
+  c.scan.blockGeneration = atomBlockGeneration();
   c.scan.effectsUsable = c.usable && c.effectsUsable;
   if (!c.scan.effectsUsable) {
     c.scan.effects.clear();
     c.scan.condition.clear();
+    c.scan.effectPredicates.clear();
   }
   return c.scan;
 }
@@ -243,9 +267,10 @@ void completeEffectCodes(const schema_scan_t& scan, const int* parameters, std::
                          std::vector<int>& conds) {
   effects.clear();
   conds.clear();
+  const atom_block_view_t* views = blockViews(scan);
   for (size_t i = 0; i < scan.effects.size(); ++i) {
     const atom_template_t& t = scan.effects[i];
-    (scan.condition[i] ? conds : effects).push_back(lookUp(t, parameters) * 2 + (t.negated ? 1 : 0));
+    (scan.condition[i] ? conds : effects).push_back(lookUp(t, parameters, views) * 2 + (t.negated ? 1 : 0));
   }
 }
 
@@ -258,18 +283,19 @@ bool scanLevel(const schema_scan_t& scan, int level, const int* parameters, bool
   *negPruned = 0;
   if (waitFor) *waitFor = -1;
   const size_t l = static_cast<size_t>(level);
+  const atom_block_view_t* views = blockViews(scan);
 
   // The atoms this level completes, in walk order (this is where new atoms
   // get their numbers).
   if (l < scan.precAt.size())
-    for (const atom_template_t& t : scan.precAt[l]) (t.negated ? newNegated : positive).push_back(lookUp(t, parameters));
+    for (const atom_template_t& t : scan.precAt[l]) (t.negated ? newNegated : positive).push_back(lookUp(t, parameters, views));
 
   // Every complete negated precondition, the first blocking one in walk
   // order prunes; earlier ones exist already, so looking them up is pure.
   size_t fresh = 0;  // this level's negated atoms, already looked up above
   for (const atom_template_t& t : scan.negated) {
     if (t.level > level) continue;
-    int a = t.level == level ? newNegated[fresh++] : lookUp(t, parameters);
+    int a = t.level == level ? newNegated[fresh++] : lookUp(t, parameters, views);
     if (blocksNegated(a)) {
       *negPruned = a;
       return false;
@@ -279,7 +305,7 @@ bool scanLevel(const schema_scan_t& scan, int level, const int* parameters, bool
   if (!equalitiesHold(scan, l, parameters)) return false;
 
   if (l < scan.effectAt.size())
-    for (const atom_template_t& t : scan.effectAt[l]) lookUp(t, parameters);
+    for (const atom_template_t& t : scan.effectAt[l]) lookUp(t, parameters, views);
 
   if (positive.empty()) return true;
   bool kept = true;
@@ -304,11 +330,12 @@ bool levelMayPass(const schema_scan_t& scan, int level, const int* parameters, b
                   const std::vector<char>& addable) {
   const size_t l = static_cast<size_t>(level);
   if (!equalitiesHold(scan, l, parameters)) return false;
+  const atom_block_view_t* views = blockViews(scan);
   if (l < scan.precAt.size())
     for (const atom_template_t& t : scan.precAt[l]) {
       if (t.negated) continue;
       bool canBecome = static_cast<size_t>(t.key[0]) < addable.size() && addable[static_cast<size_t>(t.key[0])];
-      if (!canBecome && !reachable(lookUp(t, parameters))) return false;
+      if (!canBecome && !reachable(lookUp(t, parameters, views))) return false;
     }
   return true;
 }

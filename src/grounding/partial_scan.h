@@ -21,6 +21,7 @@ struct atom_template_t {
   int length;     // entries before the terminator
   bool negated;
   int level;      // index in the binding order of the position completing it
+  int block;      // atomBlockOf its predicate and arity when compiled
 };
 
 struct equality_template_t {
@@ -31,6 +32,7 @@ struct equality_template_t {
 
 struct schema_scan_t {
   bool usable = false;  // false: the schema needs the general walk
+  unsigned blockGeneration = 0;  // of the atom blocks the templates name
   std::vector<std::vector<atom_template_t>> precAt;    // positive and negated, by level
   std::vector<std::vector<equality_template_t>> equalAt;
   std::vector<std::vector<atom_template_t>> effectAt;  // condition atoms excluded
@@ -40,6 +42,9 @@ struct schema_scan_t {
   bool effectsUsable = false;
   std::vector<atom_template_t> effects;
   std::vector<char> condition;
+  // With `effectsUsable`: by predicate number, whether an atom of the
+  // effects or conditions names it (bound or not).
+  std::vector<char> effectPredicates;
 };
 
 // Compiles `schema` for the binding order `positions` (parameter numbers,

@@ -81,18 +81,28 @@ void addModified(int a) {
   setMask(modifiedMask, a);
 }
 
-// The atoms are not in `set` yet (their masks were clear).
-void enterSorted(std::vector<int>& atoms, std::set<int>& set) {
+// The atoms are not in `set` yet (their masks were clear). `mask`, when
+// given, holds them and the members of `set`.
+void enterSorted(std::vector<int>& atoms, std::set<int>& set, const std::vector<char>* mask) {
   if (atoms.empty()) return;
+  if (mask && set.empty() && mask->size() / 16 < atoms.size()) {
+    // The mask holds just these atoms: reading it in order beats sorting.
+    for (size_t a = 0; a < mask->size(); ++a)
+      if ((*mask)[a]) set.insert(set.end(), static_cast<int>(a));
+    atoms.clear();
+    return;
+  }
   std::sort(atoms.begin(), atoms.end());
   auto hint = set.end();
   for (auto it = atoms.rbegin(); it != atoms.rend(); ++it) hint = set.insert(hint, *it);
   atoms.clear();
 }
 
-void flushAtomSets() {
-  enterSorted(newReachable, reachable_atoms);
-  enterSorted(newModified, modified_atoms);
+// `synced`: the mirrors were built from the sets, which have not changed
+// since but through this file.
+void flushAtomSets(bool synced = false) {
+  enterSorted(newReachable, reachable_atoms, synced ? &reachableMask : nullptr);
+  enterSorted(newModified, modified_atoms, synced ? &modifiedMask : nullptr);
 }
 
 size_t reachableCount() { return reachable_atoms.size() + newReachable.size(); }
@@ -111,6 +121,11 @@ struct grounded_slot_t {
 };
 std::vector<grounded_slot_t> groundedIndex;
 size_t groundedIndexed = 0;
+// Operators in grounded_schema the index has accounted for (indexed or
+// known to need no check); a list changed behind its back is indexed anew.
+size_t groundedSeen = 0;
+// Per schema: its bindings can only be new, so they skip the index.
+std::vector<char> groundedUnique;
 
 int sequenceLength(const int* params) {
   int n = 0;
@@ -172,6 +187,7 @@ void reserveGroundedIndex(size_t count) {
 void rebuildGroundedIndex(size_t count) {
   groundedIndex.clear();
   groundedIndexed = 0;
+  groundedSeen = count;
   reserveGroundedIndex(count);
   for (size_t p = 0; p < count; ++p) {
     const grounded_schema_t& g = grounded_schema[p];
@@ -187,19 +203,26 @@ void rebuildGroundedIndex(size_t count) {
 bool addGrounded(const int* params, int schema) {
   // The index is dropped after each fixpoint, and the list may have been
   // filled or emptied without it.
-  if (groundedIndexed != grounded_schema.size()) rebuildGroundedIndex(grounded_schema.size());
+  if (groundedSeen != grounded_schema.size()) rebuildGroundedIndex(grounded_schema.size());
+  grounded_schema_t g;
+  if (static_cast<size_t>(schema) < groundedUnique.size() && groundedUnique[static_cast<size_t>(schema)]) {
+    g.schema_ = schema;
+    std::copy(params, params + PARAM_SLOTS, g.parameters_);
+    grounded_schema.push_back(g);
+    ++groundedSeen;
+    return true;
+  }
   reserveGroundedIndex(groundedIndexed + 1);
   int n = sequenceLength(params);
   uint32_t h = sequenceHash(params, n);
   grounded_slot_t& slot = groundedIndex[groundedSlot(params, n, schema, h)];
   if (slot.position != 0) return false;
-  grounded_schema_t g;
-  g.active_ = false;
   g.schema_ = schema;
   std::copy(params, params + PARAM_SLOTS, g.parameters_);
   grounded_schema.push_back(g);
   slot = {h, static_cast<int>(grounded_schema.size())};
   ++groundedIndexed;
+  ++groundedSeen;
   return true;
 }
 
@@ -301,16 +324,32 @@ namespace {
 // tests in the same order, so their numbers do not change either.
 struct pending_t {
   int schema;
-  int level;      // position in the binding order of the last bound parameter
-  uint32_t path;  // offset in pendingPaths: the candidate index at each level
-  int next;       // next binding waiting for the same atom; -1: none
+  int level;       // position in the binding order of the last bound parameter
+  uint32_t path;   // offset in pendingPaths: the candidate index at each level
+  int next;        // next binding waiting for the same atom; -1: none
+  uint64_t order;  // orderOf its path; 0 when the schema's paths do not fit
 };
 std::vector<pending_t> pendings;
 std::vector<int> pendingPaths;
-std::unordered_map<int, int> waiting;  // atom -> first binding waiting for it
-std::vector<int> dueNow;               // heap: bindings to try later in this pass
-std::vector<int> dueNext;              // bindings to try in the next pass
+// By atom number: the first binding waiting for it, -1 for none.
+std::vector<int> waiting;
+size_t waitedAtoms = 0;  // atoms with a binding waiting
+// A binding due, with what orders it, so that the heap reads no record.
+struct due_t {
+  uint64_t order;
+  int schema;
+  int id;
+};
+std::vector<due_t> dueNow;   // heap: bindings to try later in this pass
+std::vector<due_t> dueNext;  // bindings to try in the next pass
+// Per schema, per level: the weight of the level's digit in a path's order
+// (see orderOf); empty when a path may not fit in 64 bits.
+std::vector<std::vector<uint64_t>> orderWeights;
 std::vector<char> incremental;         // per schema: enumerated this way
+// Per schema without parameters whose scan is usable and has no negated
+// preconditions: 1 until its one binding is grounded, then 2. Grounding it
+// again would only look up the same numbered atoms and add nothing.
+std::vector<char> parameterless;
 std::vector<char> addablePredicates;   // predicates some effect or condition names
 
 // Below every binding of the earlier levels, the enumeration tests every
@@ -344,6 +383,18 @@ bool afterCursor(const pending_t& p) {
   return p.level > cursorLevel;
 }
 
+// The enumeration order of the paths of a schema as one number: the
+// candidate index + 1 of each level as the digits of a mixed radix number,
+// 0 for the levels below the binding, so a binding comes before its
+// extensions. Equal orders of different bindings only when they do not fit.
+uint64_t orderOf(int schema, const int* path, int level) {
+  const std::vector<uint64_t>& w = orderWeights[static_cast<size_t>(schema)];
+  if (w.empty()) return 0;
+  uint64_t order = 0;
+  for (int l = 0; l <= level; ++l) order += static_cast<uint64_t>(path[l] + 1) * w[static_cast<size_t>(l)];
+  return order;
+}
+
 // Heap order: the binding the enumeration reaches first on top.
 bool reachedLater(int x, int y) {
   const pending_t& a = pendings[static_cast<size_t>(x)];
@@ -357,41 +408,56 @@ bool reachedLater(int x, int y) {
   return a.level > b.level;
 }
 
+bool dueLater(const due_t& a, const due_t& b) {
+  if (a.schema != b.schema) return a.schema > b.schema;
+  if (a.order != b.order) return a.order > b.order;
+  return reachedLater(a.id, b.id);
+}
+
+due_t dueOf(int id) {
+  const pending_t& p = pendings[static_cast<size_t>(id)];
+  return {p.order, p.schema, id};
+}
+
 void wake(int a) {
-  if (waiting.empty()) return;
-  auto it = waiting.find(a);
-  if (it == waiting.end()) return;
-  for (int id = it->second; id >= 0;) {
+  if (waitedAtoms == 0 || a < 0 || static_cast<size_t>(a) >= waiting.size() || waiting[static_cast<size_t>(a)] < 0)
+    return;
+  for (int id = waiting[static_cast<size_t>(a)]; id >= 0;) {
     pending_t& p = pendings[static_cast<size_t>(id)];
     int next = p.next;
     p.next = -1;
     if (afterCursor(p)) {
-      dueNow.push_back(id);
-      std::push_heap(dueNow.begin(), dueNow.end(), reachedLater);
+      dueNow.push_back(dueOf(id));
+      std::push_heap(dueNow.begin(), dueNow.end(), dueLater);
     } else {
-      dueNext.push_back(id);
+      dueNext.push_back(dueOf(id));
     }
     id = next;
   }
-  waiting.erase(it);
+  waiting[static_cast<size_t>(a)] = -1;
+  --waitedAtoms;
 }
 
 // The binding under test as a pending one (`id` < 0: a new record).
 int keepPending(int id) {
   if (id >= 0) return id;
-  pending_t p{cursorSchema, cursorLevel, static_cast<uint32_t>(pendingPaths.size()), -1};
+  pending_t p{cursorSchema, cursorLevel, static_cast<uint32_t>(pendingPaths.size()), -1,
+              orderOf(cursorSchema, cursorPath, cursorLevel)};
   pendingPaths.insert(pendingPaths.end(), cursorPath, cursorPath + cursorLevel + 1);
   pendings.push_back(p);
   return static_cast<int>(pendings.size()) - 1;
 }
 
 void waitFor(int id, int atom) {
-  auto [it, fresh] = waiting.emplace(atom, id);
-  pendings[static_cast<size_t>(id)].next = fresh ? -1 : it->second;
-  it->second = id;
+  if (static_cast<size_t>(atom) >= waiting.size())
+    waiting.resize(std::max<size_t>(static_cast<size_t>(atom) + 1, 2 * waiting.size()), -1);
+  int& head = waiting[static_cast<size_t>(atom)];
+  if (head < 0) ++waitedAtoms;
+  pendings[static_cast<size_t>(id)].next = head;
+  head = id;
 }
 
-bool groundBinding(int* params, int schema);
+bool groundBinding(int* params, int schema, bool precChecked = false);
 void enumerateFrom(int schema, int level);
 
 // Tests the binding under test at `level` and goes on from it as the whole
@@ -413,7 +479,7 @@ void tryBinding(int schema, int level, int id) {
   }
   parameters[level + 2] = -1;
   // Not grounded now: the whole enumeration would try it in every pass.
-  if (!groundBinding(parameters, schema)) dueNext.push_back(keepPending(id));
+  if (!groundBinding(parameters, schema, true)) dueNext.push_back(dueOf(keepPending(id)));
 }
 
 const std::vector<int>& candidatesOf(int schema, int level) {
@@ -475,20 +541,36 @@ void enumerateFrom(int schema, int level) {
 
 // Tries the pending bindings of `schema` due in this pass, in order.
 void retryDue(int schema) {
-  while (!dueNow.empty() && pendings[static_cast<size_t>(dueNow.front())].schema == schema) {
-    std::pop_heap(dueNow.begin(), dueNow.end(), reachedLater);
-    int id = dueNow.back();
+  while (!dueNow.empty() && dueNow.front().schema == schema) {
+    std::pop_heap(dueNow.begin(), dueNow.end(), dueLater);
+    const due_t due = dueNow.back();
+    const int id = due.id;
     dueNow.pop_back();
-    const pending_t& p = pendings[static_cast<size_t>(id)];
-    int level = p.level;
+    const std::vector<uint64_t>& weights = orderWeights[static_cast<size_t>(schema)];
+    int level = -1;
+    if (!weights.empty()) {
+      // The path from its order: the record is likely out of cache.
+      uint64_t rest = due.order;
+      for (size_t l = 0; l < weights.size(); ++l) {
+        uint64_t digit = rest / weights[l];
+        if (digit == 0) break;
+        rest %= weights[l];
+        cursorPath[l] = static_cast<int>(digit - 1);
+        level = static_cast<int>(l);
+      }
+    } else {
+      const pending_t& p = pendings[static_cast<size_t>(id)];
+      level = p.level;
+      std::copy(pendingPaths.begin() + p.path, pendingPaths.begin() + p.path + static_cast<uint32_t>(level) + 1,
+                cursorPath);
+    }
     std::fill(std::begin(parameters), std::end(parameters), 0);
     parameters[0] = schema + 1;
     for (int l = 0; l <= level; ++l) {
-      int c = pendingPaths[p.path + static_cast<uint32_t>(l)];
+      int c = cursorPath[l];
       parameters[l + 1] =
           _low_values[static_cast<size_t>(schema) + static_cast<size_t>(l) * static_cast<size_t>(_low_numberSchema)]
                      [static_cast<size_t>(c)];
-      cursorPath[l] = c;
     }
     cursorSchema = schema;
     cursorLevel = level;
@@ -499,7 +581,7 @@ void retryDue(int schema) {
 void startPass() {
   dueNow.swap(dueNext);
   dueNext.clear();
-  std::make_heap(dueNow.begin(), dueNow.end(), reachedLater);
+  std::make_heap(dueNow.begin(), dueNow.end(), dueLater);
 }
 
 void collectPredicates(const formula_t* f, std::vector<char>& out) {
@@ -529,6 +611,14 @@ bool enumeratesIncrementally(int schema) {
   for (int i = 0; i < n; ++i)
     if (positions[static_cast<size_t>(i)] != i + 1) return false;
   return positions[static_cast<size_t>(n)] == 0;
+}
+
+bool groundsOnce(int schema) {
+  if (verbose > 24 || static_cast<size_t>(schema) >= _low_vars.size() || !_low_schemaTable[schema]) return false;
+  const schema_scan_t& scan = schemaScans[static_cast<size_t>(schema)];
+  if (!scan.usable || !scan.negated.empty()) return false;
+  return countParameters(_low_schemaTable[schema]) == 0 && !_low_vars[static_cast<size_t>(schema)].empty() &&
+         _low_vars[static_cast<size_t>(schema)][0] == 0;
 }
 
 // Whether every key the template can be built into is numbered by a block.
@@ -582,20 +672,58 @@ void startIncremental() {
   pendings.clear();
   pendingPaths.clear();
   waiting.clear();
+  waitedAtoms = 0;
   dueNow.clear();
   dueNext.clear();
   cursorSchema = -1;
   cursorLevel = -1;
+  // A predicate left out must have no atom an operator can add; naming
+  // more only keeps bindings waiting that never come due.
   addablePredicates.clear();
-  for (int i = 0; i < _low_numberSchema; ++i)
-    if (_low_schemaTable[i]) collectPredicates(_low_schemaTable[i]->effect, addablePredicates);
+  for (int i = 0; i < _low_numberSchema; ++i) {
+    if (!_low_schemaTable[i]) continue;
+    const schema_scan_t& scan = schemaScans[static_cast<size_t>(i)];
+    if (!scan.effectsUsable) {
+      collectPredicates(_low_schemaTable[i]->effect, addablePredicates);
+      continue;
+    }
+    // Its operators add only the atoms of its compiled effects.
+    const std::vector<char>& named = scan.effectPredicates;
+    if (addablePredicates.size() < named.size()) addablePredicates.resize(named.size(), 0);
+    for (size_t p = 0; p < named.size(); ++p) addablePredicates[p] |= named[p];
+  }
   incremental.assign(static_cast<size_t>(_low_numberSchema), 0);
   for (int i = 0; i < _low_numberSchema; ++i) incremental[static_cast<size_t>(i)] = enumeratesIncrementally(i);
+  parameterless.assign(static_cast<size_t>(_low_numberSchema), 0);
+  for (int i = 0; i < _low_numberSchema; ++i)
+    parameterless[static_cast<size_t>(i)] = groundsOnce(i);
+  // The enumeration tries a binding of an incremental schema to the end
+  // once at most, so its operators need no duplicate check unless the list
+  // held some of the schema before.
+  groundedUnique = incremental;
+  for (const grounded_schema_t& g : grounded_schema)
+    if (g.schema_ >= 0 && static_cast<size_t>(g.schema_) < groundedUnique.size())
+      groundedUnique[static_cast<size_t>(g.schema_)] = 0;
   levelFilters.assign(static_cast<size_t>(_low_numberSchema), {});
   for (int i = 0; i < _low_numberSchema; ++i) {
     if (!incremental[static_cast<size_t>(i)]) continue;
     int n = countParameters(_low_schemaTable[i]);
     for (int l = 0; l < n; ++l) levelFilters[static_cast<size_t>(i)].push_back(makeFilter(i, l));
+  }
+  orderWeights.assign(static_cast<size_t>(_low_numberSchema), {});
+  for (int i = 0; i < _low_numberSchema; ++i) {
+    if (!incremental[static_cast<size_t>(i)]) continue;
+    int n = countParameters(_low_schemaTable[i]);
+    std::vector<uint64_t> w(static_cast<size_t>(n));
+    uint64_t weight = 1;
+    bool fits = true;
+    for (int l = n; l-- > 0 && fits;) {
+      w[static_cast<size_t>(l)] = weight;
+      const std::vector<int>& candidates = candidatesOf(i, l);
+      uint64_t radix = static_cast<uint64_t>(std::find(candidates.begin(), candidates.end(), 0) - candidates.begin()) + 1;
+      fits = !__builtin_mul_overflow(weight, radix, &weight);
+    }
+    if (fits) orderWeights[static_cast<size_t>(i)] = std::move(w);
   }
 }
 
@@ -641,6 +769,15 @@ void runFixpoint() {
       if (!incremental[static_cast<size_t>(i)]) {
         cursorSchema = i;
         cursorLevel = -1;
+        char& once = parameterless[static_cast<size_t>(i)];
+        if (once == 2) continue;
+        if (once == 1) {
+          std::fill(std::begin(parameters), std::end(parameters), 0);
+          parameters[0] = i + 1;
+          parameters[1] = -1;
+          if (groundBinding(parameters, i)) once = 2;
+          continue;
+        }
         fullEnumeration(i);
         continue;
       }
@@ -649,11 +786,19 @@ void runFixpoint() {
     }
     first = false;
   } while (reachableCount() > before);
-  flushAtomSets();
+  flushAtomSets(true);
   std::vector<pending_t>().swap(pendings);
   std::vector<int>().swap(pendingPaths);
-  std::unordered_map<int, int>().swap(waiting);
+  std::vector<int>().swap(waiting);
+  waitedAtoms = 0;
+  std::vector<std::vector<uint64_t>>().swap(orderWeights);
   std::vector<std::vector<level_filter_t>>().swap(levelFilters);
+  std::vector<char>().swap(parameterless);
+  // The index misses the operators that skipped it.
+  std::vector<char>().swap(groundedUnique);
+  groundedIndex.clear();
+  groundedIndexed = 0;
+  groundedSeen = 0;
 }
 
 // Changed atoms met negated in a precondition that are not kept yet.
@@ -703,15 +848,18 @@ void computeReachableAtoms() {
     restoreStart(start);
   }
 
+  // The fixpoint left the masks equal to the sets; reading them in order
+  // is cheaper than walking both trees.
   static_atoms.clear();
-  std::set_difference(reachable_atoms.begin(), reachable_atoms.end(), modified_atoms.begin(), modified_atoms.end(),
-                      std::inserter(static_atoms, static_atoms.end()));
+  for (size_t a = 0; a < reachableMask.size(); ++a)
+    if (reachableMask[a] && !inMask(modifiedMask, static_cast<int>(a)))
+      static_atoms.insert(static_atoms.end(), static_cast<int>(a));
 
   std::set<int> plain;
   collectPlainFormulaPosAtoms(initialSituation, plain);
   static_positive_atoms.clear();
-  std::set_intersection(static_atoms.begin(), static_atoms.end(), plain.begin(), plain.end(),
-                        std::inserter(static_positive_atoms, static_positive_atoms.end()));
+  for (int a : plain)
+    if (isReachable(a) && !inMask(modifiedMask, a)) static_positive_atoms.insert(static_positive_atoms.end(), a);
 
   if (verbose > 9) {
     std::cout << "Static positive atoms: " << static_positive_atoms.size() << ": ";
@@ -723,6 +871,7 @@ void computeReachableAtoms() {
   // Only grounding checks operators for duplicates.
   std::vector<grounded_slot_t>().swap(groundedIndex);
   groundedIndexed = 0;
+  groundedSeen = 0;
 
   if (verbose > 9) {
     std::cout << "reachable-atoms: begin\n";
@@ -739,6 +888,7 @@ void releaseGroundingTables() {
   grounded_schema.clear();
   std::vector<grounded_slot_t>().swap(groundedIndex);
   groundedIndexed = 0;
+  groundedSeen = 0;
   for (std::set<int>* s : {&reachable_atoms, &modified_atoms, &negative_precs, &static_positive_atoms, &neg_pruned_atoms})
     s->clear();
   newReachable.clear();
@@ -746,8 +896,8 @@ void releaseGroundingTables() {
   for (std::vector<char>* m : {&reachableMask, &modifiedMask, &keptNegatedMask, &incremental, &addablePredicates})
     std::vector<char>().swap(*m);
   std::vector<schema_scan_t>().swap(schemaScans);
-  std::vector<int>().swap(dueNow);
-  std::vector<int>().swap(dueNext);
+  std::vector<due_t>().swap(dueNow);
+  std::vector<due_t>().swap(dueNext);
 }
 
 void buildParameterList(int schema, const int* positions) {
@@ -801,8 +951,20 @@ void insertGroundedOperator(int* params, int schema) {
 
 namespace {
 
+void addEffects(const std::vector<int>& effects, const std::vector<int>& conds) {
+  for (int c : effects) {
+    if (c % 2 == 0) addReachable(c / 2);
+    addModified(c / 2);
+  }
+  for (int c : conds) addReachable(c / 2);
+}
+
 // insertGroundedOperator; false when the binding is not applicable.
-bool groundBinding(int* params, int schema) {
+// `precChecked`: every level of the binding passed scanLevel, and the
+// schema has no negated preconditions. The walk of the precondition would
+// then only look up the same atoms again, all reachable, and no equality
+// would fail, so it is skipped.
+bool groundBinding(int* params, int schema, bool precChecked) {
   static std::vector<int> pos, neg, effects, conds;
   int pruned = 0;
   // Effects of a compiled schema come from its flat list, not a walk of
@@ -811,6 +973,15 @@ bool groundBinding(int* params, int schema) {
                                       schemaScans[static_cast<size_t>(schema)].effectsUsable
                                   ? &schemaScans[static_cast<size_t>(schema)]
                                   : nullptr;
+  if (precChecked && scan) {
+    completeEffectCodes(*scan, params, effects, conds);
+    if (addGrounded(params, schema) && verbose > 24) {
+      std::cout << "Grounded: ";
+      printOperatorGrounded(params, schema);
+    }
+    addEffects(effects, conds);
+    return true;
+  }
   const bool ok = scan ? operatorPrecAtomsScan(_low_schemaTable[schema], params, blocksNegated, pos, neg, &pruned)
                        : operatorAtomsScan(_low_schemaTable[schema], params, blocksNegated, pos, neg, &pruned,
                                            &effects, &conds);
@@ -827,11 +998,7 @@ bool groundBinding(int* params, int schema) {
     printOperatorGrounded(params, schema);
   }
 
-  for (int c : effects) {
-    if (c % 2 == 0) addReachable(c / 2);
-    addModified(c / 2);
-  }
-  for (int c : conds) addReachable(c / 2);
+  addEffects(effects, conds);
   return true;
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "driver/timing.h"
+#include "pddl/names.h"
 
 namespace {
 
@@ -201,15 +202,19 @@ void checkInput() {
     failed = true;
   }
   ArityCheck arity;
-  for (const schema_t* s : order) {
-    const std::string context = std::string(schemaKind(s)) + " " + s->name;
-    arity.walk(s->prec, context, schema_places[s]);
-    arity.walk(s->effect, context, schema_places[s]);
-  }
-  for (const Definition& d : definitions) {
-    if (!d.is_problem) continue;
-    arity.walk(initialSituation, "the initial situation", d.init);
-    arity.walk(goalSituation, "the goal", d.goal);
+  // Name resolution compared every atom with its declaration already; the
+  // walk is needed to report a disagreement.
+  if (arityMayDisagree()) {
+    for (const schema_t* s : order) {
+      const std::string context = std::string(schemaKind(s)) + " " + s->name;
+      arity.walk(s->prec, context, schema_places[s]);
+      arity.walk(s->effect, context, schema_places[s]);
+    }
+    for (const Definition& d : definitions) {
+      if (!d.is_problem) continue;
+      arity.walk(initialSituation, "the initial situation", d.init);
+      arity.walk(goalSituation, "the goal", d.goal);
+    }
   }
   if (failed || arity.failed) exit_run(1);
 }

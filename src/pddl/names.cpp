@@ -37,6 +37,18 @@ bool parse_failed = false;
 
 std::deque<instantiation_t> instantiation_store;
 
+// Set once an atom was resolved with another argument count than its
+// predicate's declaration, or not against a declaration at all, or a
+// declaration was replaced: only then can the input checks find an atom of
+// the wrong arity, and they need not walk every formula again.
+bool arity_unsure = false;
+
+int countIds(const idList_t* l) {
+  int n = 0;
+  for (; l; l = l->next) ++n;
+  return n;
+}
+
 // The type hierarchy as the type test walks it. Every entry of `types` gets
 // its position in the table as `id` (unused otherwise) to index the marks of
 // one walk; an entry whose `id` does not lead back to it makes the index stale.
@@ -109,9 +121,11 @@ void resolveAtom(formula_t* f, idList_t* vars) {
   if (pred != predicates.end()) {
     f->atomic.id = pred->second->atomic.id;
     f->atomic.equal = pred->second->atomic.equal;
+    if (!f->atomic.equal && countIds(f->atomic.args) != countIds(pred->second->atomic.args)) arity_unsure = true;
   } else {
     std::cout << "parser(idMatchArgsVars): no predicate for " << f->atomic.name << "\n";
     later_formula.push_back(f);
+    arity_unsure = true;
   }
   for (idList_t* arg = f->atomic.args; arg; arg = arg->next) {
     if (!arg->name.empty() && arg->name[0] == '?') {
@@ -265,6 +279,7 @@ void idMatchArgsVars(formula_t* f, idList_t* vars) {
       return;
     default:
       std::cout << "parse(idMatchArgsVars): unexpected formula type " << f->type << "\n";
+      arity_unsure = true;
       return;
   }
 }
@@ -530,6 +545,7 @@ void setEffectAlternative(formula_t* cell, formula_t* alternative) {
   }
   formula_t* tail;
   cell->formula = linearizeEffect(unfoldQuantifiers(alternative), tail);
+  noteEffectList(cell->formula);
 }
 
 void expandSchemaEffects() {
@@ -555,6 +571,10 @@ void expandSchemaEffects() {
 
 void noteParseFailure() { parse_failed = true; }
 
+bool arityMayDisagree() { return arity_unsure; }
+
+void notePredicateReplaced() { arity_unsure = true; }
+
 void typesChanged() { types_dirty = true; }
 
 void resetNames() {
@@ -572,4 +592,5 @@ void resetNames() {
   parse_failed = false;
   types_dirty = true;
   type_entries.clear();
+  arity_unsure = false;
 }

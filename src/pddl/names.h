@@ -50,6 +50,13 @@ void setEffectAlternative(formula_t* cell, formula_t* alternative);
 // the parse, so there is nothing to expand or check.
 void noteParseFailure();
 
+// Whether an atom resolved so far may have another argument count than its
+// predicate's declaration (false: none has).
+bool arityMayDisagree();
+// Tells name resolution that a predicate's declaration was replaced, so
+// atoms resolved before may disagree with the new one.
+void notePredicateReplaced();
+
 // Tells the type test that the `types` table changed.
 void typesChanged();
 

@@ -3,11 +3,15 @@
 #include <algorithm>
 #include <iostream>
 #include <string>
+#include <unordered_set>
 
 #include "driver/timing.h"
 #include "pddl/names.h"
 
 namespace {
+
+// Effect lists whose conditions noteEffectList found plain.
+std::unordered_set<const formula_t*> plain_effect_lists;
 
 using term_t = std::vector<formula_t*>;
 using terms_t = std::vector<term_t>;
@@ -180,6 +184,7 @@ formula_t* splitConditions(formula_t* list, const schema_t* s) {
     *link = cell;
     link = &cell->next;
   };
+  if (plain_effect_lists.count(list)) return list;
   bool changed = false;
   forEachMember(list, [&](formula_t* m) {
     if (!m || m->type != F_WHEN || isPlainConjunction(m->formula)) {
@@ -262,6 +267,14 @@ bool isPlainConjunction(const formula_t* f) {
   }
 }
 
+void noteEffectList(const formula_t* list) {
+  bool plain = true;
+  forEachMember(list, [&](const formula_t* m) {
+    plain = plain && (!m || m->type != F_WHEN || isPlainConjunction(m->formula));
+  });
+  if (plain) plain_effect_lists.insert(list);
+}
+
 formula_t* conjunctionOf(const std::vector<formula_t*>& literals) {
   formula_t* g = new_formula(F_AND);
   for (auto l = literals.rbegin(); l != literals.rend(); ++l) {
@@ -311,4 +324,5 @@ void normalizeConditions() {
       if (alt->formula && alt->formula->type == F_LIST) alt->formula = splitConditions(alt->formula, s);
   }
   normalizeGoal();
+  plain_effect_lists.clear();
 }

@@ -25,6 +25,12 @@ normal_form_t conjunctiveNormalForm(formula_t* f);
 // True for atoms, conjunctions and lists of them: what the plain walkers read.
 bool isPlainConjunction(const formula_t* f);
 
+// Tests the conditions of the conditional effects in the flat effect list
+// `list` while they are fresh from the parser; when all are conjunctions of
+// literals, normalizeConditions keeps the list without reading them again.
+// The list must not change until then.
+void noteEffectList(const formula_t* list);
+
 // A conjunction (kind 2) of the given literals.
 formula_t* conjunctionOf(const std::vector<formula_t*>& literals);
 

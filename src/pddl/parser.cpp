@@ -193,7 +193,9 @@ void declarePredicate(std::string name, idList_t* args, int line) {
   f->atomic.id = ++_low_numberPredicates;
   f->atomic.name = std::move(name);
   f->atomic.args = args;
-  predicates[f->atomic.name] = f;
+  formula_t*& entry = predicates[f->atomic.name];
+  if (entry) notePredicateReplaced();
+  entry = f;
   notePredicate(f, line);
   std::cout << "predicates size = " << predicates.size() << " for name = " << f->atomic.name << "\n";
 }
@@ -814,7 +816,9 @@ void checkRequirement(int token) {
       f->atomic.id = ++_low_numberPredicates;
       f->atomic.equal = 1;
       f->atomic.name.assign(1, '=');
-      predicates[f->atomic.name] = f;
+      formula_t*& entry = predicates[f->atomic.name];
+      if (entry) notePredicateReplaced();
+      entry = f;
       return;
     }
     case TYPING:
