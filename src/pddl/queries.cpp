@@ -573,16 +573,25 @@ struct InSet {
 
 }  // namespace
 
+namespace {
+
+// Marks the non-negative numbers of an ascending range; its last element is
+// the largest, whatever sign the first has.
+template <class It>
+void mark_ascending(std::vector<char>& marks, It first, It last, int largest) {
+  if (first != last && largest >= 0) marks.assign(static_cast<size_t>(largest) + 1, 0);
+  for (; first != last; ++first)
+    if (*first >= 0) marks[static_cast<size_t>(*first)] = 1;
+}
+
+}  // namespace
+
 AtomMarks::AtomMarks(const std::set<int>& atoms) {
-  if (!atoms.empty() && *atoms.begin() >= 0) marks_.assign(static_cast<size_t>(*atoms.rbegin()) + 1, 0);
-  for (int a : atoms)
-    if (a >= 0) marks_[static_cast<size_t>(a)] = 1;
+  mark_ascending(marks_, atoms.begin(), atoms.end(), atoms.empty() ? -1 : *atoms.rbegin());
 }
 
 AtomMarks::AtomMarks(const std::vector<int>& ascending) {
-  if (!ascending.empty() && ascending.front() >= 0) marks_.assign(static_cast<size_t>(ascending.back()) + 1, 0);
-  for (int a : ascending)
-    if (a >= 0) marks_[static_cast<size_t>(a)] = 1;
+  mark_ascending(marks_, ascending.begin(), ascending.end(), ascending.empty() ? -1 : ascending.back());
 }
 
 bool operatorAtomsWhen(schema_t* schema, const int* parameters, Act& act, const AtomRenumbering* r2a,

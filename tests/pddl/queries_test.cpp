@@ -384,3 +384,15 @@ TEST_F(ActionRecords, NothingToDo) {
 }
 
 }  // namespace
+
+// Negative numbers are skipped, also when they come first.
+TEST(AtomMarks, MarksTheNonNegativeNumbersOfEitherForm) {
+  const std::set<int> tree{-3, 0, 2, 5};
+  const std::vector<int> list{-3, 0, 2, 5};
+  for (const AtomMarks& marks : {AtomMarks(tree), AtomMarks(list)}) {
+    for (int a : {0, 2, 5}) EXPECT_TRUE(marks(a)) << a;
+    for (int a : {-3, 1, 3, 6}) EXPECT_FALSE(marks(a)) << a;
+  }
+  EXPECT_FALSE(AtomMarks(std::vector<int>{-2, -1})(0));
+  EXPECT_FALSE(AtomMarks(std::set<int>{})(0));
+}
