@@ -191,8 +191,15 @@ void finishInstanceDB() {
   for (int l : static_oneof_atoms) std::cout << l << " ";
   std::cout << "\n";
 
-  // Every index was set as its entry was registered above.
   KOVRIN_CHECK(registered + 1 == whens.size());
+  for (size_t k = 1; k < whens.size(); ++k) {
+    const When& w = whenAt(static_cast<unsigned>(k));
+    if (w.index != k) {
+      std::cout << "Error on index of when[i] != " << w.index << " with i " << k << "\n";
+      w.dump(std::cout);
+      KOVRIN_CHECK(w.index == k);
+    }
+  }
 
   registerExit();
 }
