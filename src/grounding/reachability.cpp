@@ -598,13 +598,18 @@ void collectPredicates(const formula_t* f, std::vector<char>& out) {
   }
 }
 
-// A schema is enumerated incrementally when its partial bindings are tested
-// by the compiled scan, it has no negated preconditions, and it binds its
-// parameters 1..n in order; while every step is traced, nothing is.
-bool enumeratesIncrementally(int schema) {
+// The schema's bindings are tested by the compiled scan and it has no
+// negated preconditions; while every step is traced, nothing is.
+bool scannedWithoutNegation(int schema) {
   if (verbose > 24 || static_cast<size_t>(schema) >= _low_vars.size() || !_low_schemaTable[schema]) return false;
   const schema_scan_t& scan = schemaScans[static_cast<size_t>(schema)];
-  if (!scan.usable || !scan.negated.empty()) return false;
+  return scan.usable && scan.negated.empty();
+}
+
+// A schema is enumerated incrementally when it is scanned without negation
+// and binds its parameters 1..n in order.
+bool enumeratesIncrementally(int schema) {
+  if (!scannedWithoutNegation(schema)) return false;
   const std::vector<int>& positions = _low_vars[static_cast<size_t>(schema)];
   int n = countParameters(_low_schemaTable[schema]);
   if (n < 1 || n > MAX_SCHEMA_PARAMETERS || positions.size() < static_cast<size_t>(n) + 1) return false;
@@ -613,12 +618,11 @@ bool enumeratesIncrementally(int schema) {
   return positions[static_cast<size_t>(n)] == 0;
 }
 
+// A schema without parameters, scanned without negation: one binding.
 bool groundsOnce(int schema) {
-  if (verbose > 24 || static_cast<size_t>(schema) >= _low_vars.size() || !_low_schemaTable[schema]) return false;
-  const schema_scan_t& scan = schemaScans[static_cast<size_t>(schema)];
-  if (!scan.usable || !scan.negated.empty()) return false;
-  return countParameters(_low_schemaTable[schema]) == 0 && !_low_vars[static_cast<size_t>(schema)].empty() &&
-         _low_vars[static_cast<size_t>(schema)][0] == 0;
+  if (!scannedWithoutNegation(schema)) return false;
+  const std::vector<int>& positions = _low_vars[static_cast<size_t>(schema)];
+  return countParameters(_low_schemaTable[schema]) == 0 && !positions.empty() && positions[0] == 0;
 }
 
 // Whether every key the template can be built into is numbered by a block.
