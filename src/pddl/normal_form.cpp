@@ -275,6 +275,8 @@ void noteEffectList(const formula_t* list) {
   if (plain) plain_effect_lists.insert(list);
 }
 
+void forgetEffectLists() { plain_effect_lists.clear(); }
+
 formula_t* conjunctionOf(const std::vector<formula_t*>& literals) {
   formula_t* g = new_formula(F_AND);
   for (auto l = literals.rbegin(); l != literals.rend(); ++l) {

@@ -30,6 +30,9 @@ bool isPlainConjunction(const formula_t* f);
 // literals, normalizeConditions keeps the list without reading them again.
 // The list must not change until then.
 void noteEffectList(const formula_t* list);
+// Forgets the noted lists (for a new parse in the same process: their
+// memory may come back as other lists).
+void forgetEffectLists();
 
 // A conjunction (kind 2) of the given literals.
 formula_t* conjunctionOf(const std::vector<formula_t*>& literals);

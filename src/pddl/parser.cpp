@@ -8,6 +8,7 @@
 #include "driver/timing.h"
 #include "pddl/input_checks.h"
 #include "pddl/names.h"
+#include "pddl/normal_form.h"
 #include "pddl/parse_tree.h"
 #include "pddl/scanner.h"
 
@@ -848,6 +849,7 @@ void checkRequirement(int token) {
 void resetFrontEnd() {
   resetParseTree();
   resetNames();
+  forgetEffectLists();
   scanner_discard();
   macro_depth.clear();
   resetInputChecks();
