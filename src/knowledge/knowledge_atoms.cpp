@@ -19,8 +19,8 @@ int m0_base = -10000;
 int generate_katoms = 0;
 std::set<int> atoms_to_keep_name;
 std::vector<std::string> prefix_to_save;
-const std::string base_name_l_1 = "bcghjklmqrtuvxyz";
-const std::string base_name_l_2 = "abcdefghijklmnopqsrtuvwxyz1234567890";
+const std::string base_name_l_1 = short_name_first_digits;
+const std::string base_name_l_2 = short_name_other_digits;
 
 namespace {
 // Position of literal l inside a copy block.
@@ -94,30 +94,21 @@ std::string name_l(int x) {
     return r;
   }
 
-  const std::string* kept = nullptr;
-  for (const std::string& p : prefix_to_save) {
-    if (readable.compare(0, p.size(), p) == 0) {
-      kept = &p;
-      break;
-    }
-  }
-  // Digits least significant first: one from the 16-letter alphabet, then
-  // base 36 for the rest.
+  const std::string* kept = saved_prefix_of(readable);
   char code[16];
-  int n = 0;
-  unsigned rest = v;
-  code[n++] = base_name_l_1[rest % 16];
-  rest /= 16;
-  while (rest != 0) {
-    code[n++] = base_name_l_2[rest % 36];
-    rest /= 36;
-  }
+  const size_t n = short_name_code(v, code);
   r.reserve((kept ? kept->size() : 0) + n + 8);
   r += x > 0 ? "(" : "(not (";
   if (kept) r += *kept;
   r.append(code, n);
   r += x > 0 ? ")" : "))";
   return r;
+}
+
+const std::string* saved_prefix_of(const std::string& readable) {
+  for (const std::string& p : prefix_to_save)
+    if (readable.compare(0, p.size(), p) == 0) return &p;
+  return nullptr;
 }
 
 std::string name_l_old(int l) {

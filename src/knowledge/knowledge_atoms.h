@@ -1,5 +1,6 @@
 // Numbering and naming of the translated (knowledge) atoms.
 #pragma once
+#include <cstddef>
 #include <set>
 #include <string>
 #include <vector>
@@ -24,4 +25,17 @@ int k0(int l);
 int m0(int l);
 void create_copy_atoms(const std::string& mod, int& base);
 std::string name_l(int x);
+// The short name of atom v: one digit from the 16-letter alphabet, then
+// base 36 for the rest, least significant first. Writes at most 8 bytes to
+// `out` and returns how many.
+inline constexpr char short_name_first_digits[] = "bcghjklmqrtuvxyz";
+inline constexpr char short_name_other_digits[] = "abcdefghijklmnopqsrtuvwxyz1234567890";
+inline size_t short_name_code(unsigned v, char* out) {
+  size_t n = 0;
+  out[n++] = short_name_first_digits[v % 16];
+  for (unsigned rest = v / 16; rest != 0; rest /= 36) out[n++] = short_name_other_digits[rest % 36];
+  return n;
+}
+// The saved prefix a readable name starts with, if any.
+const std::string* saved_prefix_of(const std::string& readable);
 std::string name_l_old(int l);

@@ -95,10 +95,14 @@ class OutFile {
   TextBuffer text_;
 };
 
-// The text of every translated literal, made once by name_l: the files name
-// millions of literals from a few thousand atoms. Atom v keeps its negative
-// text "(not " name_l(v) ")" at [start[v], start[v + 1]), the positive one
-// inside it; an atom without a name keeps nothing.
+// The text of every translated literal. Most atoms print as their short
+// name, a code computed from the atom number: writing it from the number
+// touches no table, where millions of literals of a few hundred thousand
+// atoms would miss the cache on every lookup. The other atoms keep their
+// text, made once by name_l: atom v keeps its negative text "(not "
+// name_l(v) ")" at [start[v], start[v + 1]), the positive one inside it.
+enum LiteralKind : unsigned char { kNoText, kShortCode, kKeptText };
+std::vector<unsigned char> literal_kind;
 std::string literal_text;
 std::vector<size_t> literal_start;
 constexpr size_t kNotOpen = 5;  // "(not "
@@ -107,12 +111,18 @@ void make_literal_texts() {
   literal_text.clear();
   literal_start.assign(1, 0);
   literal_start.reserve(atoms_p.size() + 1);
+  literal_kind.assign(atoms_p.size(), kNoText);
   if (!atoms_p.empty()) literal_start.push_back(0);  // no atom 0
   for (size_t x = 1; x < atoms_p.size(); ++x) {
-    const std::string positive = name_l(static_cast<int>(x));
-    if (!positive.empty()) {
+    const std::string& readable = atoms_p[x];
+    if (readable.empty()) {
+      literal_kind[x] = kNoText;
+    } else if (use_short_names && !atoms_to_keep_name.count(static_cast<int>(x)) && !saved_prefix_of(readable)) {
+      literal_kind[x] = kShortCode;
+    } else {
+      literal_kind[x] = kKeptText;
       put(literal_text, "(not ");
-      literal_text += positive;
+      literal_text += name_l(static_cast<int>(x));
       literal_text.push_back(')');
     }
     literal_start.push_back(literal_text.size());
@@ -122,23 +132,46 @@ void make_literal_texts() {
 }
 
 void drop_literal_texts() {
+  std::vector<unsigned char>().swap(literal_kind);
   std::string().swap(literal_text);
   std::vector<size_t>().swap(literal_start);
 }
 
-// Appends name_l(l): one piece of the texts above.
-void put_literal(TextBuffer& o, int l) {
+// Appends name_l(l).
+inline void put_literal(TextBuffer& o, int l) {
   const size_t v = l < 0 ? static_cast<size_t>(-static_cast<long long>(l)) : static_cast<size_t>(l);
-  if (l == 0 || v + 1 >= literal_start.size()) {
+  if (l == 0 || v >= literal_kind.size()) {
     o += name_l(l);  // stops the run as name_l does
     return;
   }
-  const size_t b = literal_start[v], n = literal_start[v + 1] - b;
-  if (n == 0) return;
-  if (l > 0)
-    o.append_short(literal_text.data() + b + kNotOpen, n - kNotOpen - 1);
-  else
-    o.append_short(literal_text.data() + b, n);
+  switch (literal_kind[v]) {
+    case kNoText:
+      return;
+    case kShortCode: {
+      // "(" code ")" or "(not (" code "))": at most 6 + 8 + 2 bytes.
+      char* p = o.tail(16);
+      size_t n;
+      if (l > 0) {
+        p[0] = '(';
+        n = 1;
+      } else {
+        std::memcpy(p, "(not (", 6);
+        n = 6;
+      }
+      n += short_name_code(static_cast<unsigned>(v), p + n);
+      p[n++] = ')';
+      if (l < 0) p[n++] = ')';
+      o.advance(n);
+      return;
+    }
+    default: {
+      const size_t b = literal_start[v], n = literal_start[v + 1] - b;
+      if (l > 0)
+        o.append_short(literal_text.data() + b + kNotOpen, n - kNotOpen - 1);
+      else
+        o.append_short(literal_text.data() + b, n);
+    }
+  }
 }
 
 // The same, as a type the text templates inline.

@@ -36,6 +36,9 @@ class TextBuffer {
     std::memcpy(room(kShort), s, kShort);
     size_ += n;
   }
+  // Room for n more bytes to be written in place, then counted by advance.
+  char* tail(size_t n) { return room(n); }
+  void advance(size_t n) { size_ += n; }
   void append(size_t n, char c) {
     std::memset(room(n), c, n);
     size_ += n;
