@@ -298,10 +298,15 @@ void setup_from_oneof() {
 void create_actions_p() {
   if (actions_p_created) return;
   actions_p_created = true;
-  actions_p.assign(actions.size(), Act());
+  // Built in one pass: copying a prototype into each slot first would walk
+  // the whole array twice.
+  actions_p.clear();
+  actions_p.reserve(actions.size());
+  if (!actions.empty()) actions_p.emplace_back();
   for (size_t i = 1; i < actions.size(); ++i) {
-    actions_p[i].index = actions[i].index;
-    actions_p[i].name = actions[i].name;
+    Act& copy = actions_p.emplace_back();
+    copy.index = actions[i].index;
+    copy.name = actions[i].name;
   }
 }
 
