@@ -75,6 +75,13 @@ void make_k_0(const std::string& mod, int& base, bool use_cancel, bool trans_pre
 
   old_num_lit_eff = 0;
   for (size_t i = 1; i < actions.size(); ++i) {
+    // The actions and their rules are far apart in memory: fetched ahead.
+    if (i + 4 < actions.size()) {
+      const char* ahead = reinterpret_cast<const char*>(&actions[i + 4]);
+      for (size_t b = 0; b < sizeof(Act); b += 64) __builtin_prefetch(ahead + b);
+      __builtin_prefetch(&actions_p[i + 4].conds, 1);
+      __builtin_prefetch(actions[i + 2].conds.conds.data());
+    }
     const Act& a = actions[i];
     Act& ap = actions_p[i];
     for (int l : a.eff) {
