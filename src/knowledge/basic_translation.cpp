@@ -50,6 +50,10 @@ void make_k_0_prec(const std::string& /*mod*/, int base) {
   const int saved = k_base;
   k_base = base;
   for (size_t i = 1; i < actions.size(); ++i) {
+    if (i + 4 < actions.size()) {
+      prefetch_act(actions[i + 4]);
+      __builtin_prefetch(&actions_p[i + 4].prec, 1);
+    }
     Act& ap = actions_p[i];
     for (int p : actions[i].prec) ap.prec.insert(k_checked(p));
   }
@@ -77,8 +81,7 @@ void make_k_0(const std::string& mod, int& base, bool use_cancel, bool trans_pre
   for (size_t i = 1; i < actions.size(); ++i) {
     // The actions and their rules are far apart in memory: fetched ahead.
     if (i + 4 < actions.size()) {
-      const char* ahead = reinterpret_cast<const char*>(&actions[i + 4]);
-      for (size_t b = 0; b < sizeof(Act); b += 64) __builtin_prefetch(ahead + b);
+      prefetch_act(actions[i + 4]);
       __builtin_prefetch(&actions_p[i + 4].conds, 1);
       __builtin_prefetch(actions[i + 2].conds.conds.data());
     }

@@ -304,6 +304,10 @@ void create_actions_p() {
   actions_p.reserve(actions.size());
   if (!actions.empty()) actions_p.emplace_back();
   for (size_t i = 1; i < actions.size(); ++i) {
+    if (i + 4 < actions.size()) {
+      prefetch_act(actions[i + 4]);
+      __builtin_prefetch(actions[i + 2].name.data());
+    }
     Act& copy = actions_p.emplace_back();
     copy.index = actions[i].index;
     copy.name = actions[i].name;

@@ -133,5 +133,12 @@ class Act {
 };
 std::ostream& operator<<(std::ostream& out, const Act& a);
 
+// Fetches an action ahead of a walk over a large array of them: the
+// hardware's own fetching stops at page boundaries.
+inline void prefetch_act(const Act& a) {
+  const char* p = reinterpret_cast<const char*>(&a);
+  for (size_t b = 0; b < sizeof(Act); b += 64) __builtin_prefetch(p + b);
+}
+
 // Writes z blanks.
 void di(std::ostream& o, unsigned z);
