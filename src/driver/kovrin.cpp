@@ -87,6 +87,10 @@ void collect_static_atoms() {
 // become unconditional effects of their action.
 void fold_conditional_effects() {
   for (size_t i = 1; i < actions_p.size(); ++i) {
+    if (i + 4 < actions_p.size()) {
+      prefetch_act(actions_p[i + 4]);
+      __builtin_prefetch(actions_p[i + 2].conds.conds.data());
+    }
     Act& a = actions_p[i];
     for (When& w : a.conds) {
       if (w.eff.empty()) {

@@ -255,6 +255,10 @@ void write_domain(OutFile& file, ActionCounts& counts) {
 
   std::cout << "printing " << (actions_p.empty() ? 0 : actions_p.size() - 1) << " actions\n";
   for (size_t i = 1; i < actions_p.size(); ++i) {
+    if (i + 4 < actions_p.size()) {
+      prefetch_act(actions_p[i + 4]);
+      __builtin_prefetch(actions_p[i + 2].conds.conds.data());
+    }
     const Act& a = actions_p[i];
     KOVRIN_CHECK(a.index == i);
     counts.lit_effects += a.eff.size();
