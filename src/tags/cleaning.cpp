@@ -23,10 +23,19 @@ namespace {
 
 inline size_t atom_of(int l) { return static_cast<size_t>(l < 0 ? -static_cast<long>(l) : l); }
 
+// Millions of rules: each is fetched a few rules ahead, as the hardware's own
+// fetching stops at page boundaries.
+constexpr size_t kAhead = 8;
+
 template <class F>
 void for_each_rule(F f) {
-  for (size_t i = 1; i < actions_p.size(); ++i)
-    for (When& w : actions_p[i].conds) f(w);
+  for (size_t i = 1; i < actions_p.size(); ++i) {
+    std::vector<When>& conds = actions_p[i].conds.conds;
+    for (size_t j = 0; j < conds.size(); ++j) {
+      if (j + kAhead < conds.size()) __builtin_prefetch(&conds[j + kAhead]);
+      f(conds[j]);
+    }
+  }
 }
 
 // Atoms to delete as one flag per atom: every literal of every rule is
@@ -53,7 +62,11 @@ void clean_cond(When& w, const AtomMask& todel) {
 
 void clean_act(Act& a, const AtomMask& todel) {
   clean_eff(a.eff, todel);
-  for (When& w : a.conds) clean_cond(w, todel);
+  std::vector<When>& conds = a.conds.conds;
+  for (size_t j = 0; j < conds.size(); ++j) {
+    if (j + kAhead < conds.size()) __builtin_prefetch(&conds[j + kAhead]);
+    clean_cond(conds[j], todel);
+  }
   for (auto& [eff, conds] : a.branch_eff) {
     clean_eff(eff, todel);
     for (When& w : conds) clean_cond(w, todel);
@@ -133,8 +146,11 @@ void clean_actions() {
   while (added) {
     added = false;
     size_t kept = 0;
-    for (const When* w : waiting)
+    for (size_t i = 0; i < waiting.size(); ++i) {
+      if (i + kAhead < waiting.size()) __builtin_prefetch(waiting[i + kAhead]);
+      const When* w = waiting[i];
       if (!sweep(*w, added) && !adds_nothing(*w)) waiting[kept++] = w;
+    }
     waiting.resize(kept);
     std::cout << "fixpoint " << (added ? 0 : 1) << "\n";
   }
@@ -149,8 +165,11 @@ void clean_actions() {
   clean_tags(init_tags, todel);
   clean_tags(tags, todel);
 
-  for (size_t i = 1; i < actions_p.size(); ++i) clean_act(actions_p[i], todel);
-  for (size_t i = 1; i < observations_p.size(); ++i) clean_act(observations_p[i], todel);
+  // Nothing to delete leaves every rule as it is: no walk over them.
+  if (!atoms_p_todel.empty()) {
+    for (size_t i = 1; i < actions_p.size(); ++i) clean_act(actions_p[i], todel);
+    for (size_t i = 1; i < observations_p.size(); ++i) clean_act(observations_p[i], todel);
+  }
   registerExit();
 }
 
