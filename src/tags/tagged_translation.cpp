@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iostream>
+#include <iterator>
 #include <map>
 #include <vector>
 
@@ -114,18 +115,29 @@ class SingleRules {
 // proc_when_t0c_maximal where every literal involved has single-literal tags
 // only: tags as ints, no sets built or compared. False if some literal has a
 // longer tag.
+// Adds the sorted, distinct `more` to the sorted, distinct `into`.
+void unite(std::vector<int>& into, const std::vector<int>& more, std::vector<int>& scratch) {
+  if (more.empty()) return;
+  if (into.empty()) {
+    into = more;
+    return;
+  }
+  scratch.clear();
+  std::set_union(into.begin(), into.end(), more.begin(), more.end(), std::back_inserter(scratch));
+  into.swap(scratch);
+}
+
 bool proc_when_single(const When& w, Act& a_p) {
-  std::vector<int> collected;
+  // Each literal's tags come sorted and distinct: merged, not sorted again.
+  std::vector<int> collected, scratch;
   for (const LiteralSet* lits : {&w.eff, &w.prec})
     for (int x : *lits) {
       const SingleTags& st = single_tags(x);
       if (!st.all_single) return false;
-      collected.insert(collected.end(), st.xs.begin(), st.xs.end());
+      unite(collected, st.xs, scratch);
     }
   for (int e : w.eff)
     if (!single_tags(-e).all_single) return false;
-  std::sort(collected.begin(), collected.end());
-  collected.erase(std::unique(collected.begin(), collected.end()), collected.end());
 
   SingleRules rules(w);
   for (int x : collected) {
@@ -133,14 +145,14 @@ bool proc_when_single(const When& w, Act& a_p) {
     rules.add_cancellation(x, a_p);
   }
 
-  std::vector<int> uncovered;
+  std::vector<int> uncovered, missing;
   for (int e : w.eff) {
     // Rules only add single tags: -e still has no longer one.
-    for (int x : single_tags(-e).xs)
-      if (!std::binary_search(collected.begin(), collected.end(), x)) uncovered.push_back(x);
+    const std::vector<int>& xs = single_tags(-e).xs;
+    missing.clear();
+    std::set_difference(xs.begin(), xs.end(), collected.begin(), collected.end(), std::back_inserter(missing));
+    unite(uncovered, missing, scratch);
   }
-  std::sort(uncovered.begin(), uncovered.end());
-  uncovered.erase(std::unique(uncovered.begin(), uncovered.end()), uncovered.end());
   rules.rewind();
   for (int x : uncovered) rules.add_cancellation(x, a_p);
   return true;
