@@ -68,9 +68,17 @@ uint64_t caseless_hash(std::string_view s) {
     h = (h ^ fold8(w)) * 0x100000001b3ull;
     h ^= h >> 29;
   }
-  if (i < s.size()) {
+  const size_t rest = s.size() - i;
+  if (rest != 0) {
+    // The last bytes without a call: as the last eight bytes of the text,
+    // shifted past those already taken, or byte by byte in a short text.
     uint64_t w = 0;
-    std::memcpy(&w, s.data() + i, s.size() - i);
+    if (s.size() >= 8) {
+      std::memcpy(&w, s.data() + s.size() - 8, 8);
+      w >>= 8 * (8 - rest);
+    } else {
+      for (size_t b = 0; b < rest; ++b) w |= static_cast<uint64_t>(static_cast<unsigned char>(s[i + b])) << (8 * b);
+    }
     h = (h ^ fold8(w)) * 0x100000001b3ull;
   }
   return mix(h);
