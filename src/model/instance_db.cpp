@@ -45,6 +45,14 @@ const Act* dir_actions = nullptr;
 
 namespace {
 
+// Conflicts of the actions numbered below `conflicts_checked`.
+std::vector<EffectConflict> built_conflicts;
+size_t conflicts_checked = 0;
+
+void note_conflicts(const Act& a) {
+  for (int p : conflicting_atoms(a)) built_conflicts.push_back({a.index, p});
+}
+
 int abs_lit(int l) { return l < 0 ? -l : l; }
 
 // "(AT ROBOT ROOM1)" -> "AT_ROBOT_ROOM1", into `name`.
@@ -73,18 +81,27 @@ void translate(const std::set<int>& src, std::set<int>& dst, bool print) {
   if (dst.count(0)) exit_run(1);
 }
 
-// The same, emptying `src`: its tree nodes are renumbered and moved over,
-// not freed and made again one by one.
+// The same, emptying `src`. The instance numbering keeps the order of the
+// grounding numbering (numbers are handed out in ascending atom order, and
+// an atom without one stops the run), so the tree is renumbered in place,
+// which keeps it ordered, and takes the few literals of `dst` in.
 void translate_consume(std::set<int>& src, std::set<int>& dst, bool print) {
   const size_t n = src.size();
-  auto hint = dst.end();
-  while (!src.empty()) {
-    auto node = src.extract(src.begin());
-    node.value() = trans_lit(node.value(), r2a, print);
-    const auto at = dst.insert(hint, std::move(node));
-    hint = std::next(at);
+  bool first = true;
+  int last = 0;
+  for (const int& l : src) {
+    const int t = trans_lit(l, r2a, print);
+    KOVRIN_CHECK(first || t > last);
+    // The node's value is not a const object; the order stays valid.
+    const_cast<int&>(l) = t;
+    first = false;
+    last = t;
   }
   if (print) std::cout << n;
+  if (src.size() < dst.size()) src.swap(dst);
+  src.insert(dst.begin(), dst.end());
+  dst.swap(src);
+  src.clear();
   if (dst.count(0)) exit_run(1);
 }
 
@@ -484,6 +501,7 @@ void build_copies(size_t g, schema_t* schema, CopyNames& names, const AtomMarks&
       a.is_observation = false;
       if (ground2action[g] < 0) ground2action[g] = static_cast<int>(a.index);
       prepare_action(a);
+      note_conflicts(a);
       for (int l : a.prec) prec_literals.add(l);
       actions.push_back(std::move(a));
       action_disjunct.push_back(static_cast<int>(k));
@@ -507,6 +525,7 @@ void build_actions(const std::vector<int>& reachable_list) {
 
   action_disjunct.assign(1, 0);
   observation_disjunct.assign(1, 0);
+  built_conflicts.clear();
   // Room for every instance up front: growing by doubling would hold two
   // copies of a large action list at once.
   // Without observation schemas every instance counts: no pass over them.
@@ -552,6 +571,7 @@ void build_actions(const std::vector<int>& reachable_list) {
       a.is_observation = false;
       ground2action[g] = static_cast<int>(n + 1);
       prepare_action(a);
+      note_conflicts(a);
       for (int l : a.prec) prec_literals.add(l);
       action_disjunct.push_back(0);
     } else {
@@ -563,6 +583,7 @@ void build_actions(const std::vector<int>& reachable_list) {
     }
   }
   prec_literals.insert_into(precs_literals);
+  conflicts_checked = actions.size();
   std::cout << "GENERAL: number of actions = " << actions.size() - 1 << "\n";
 }
 
@@ -637,6 +658,20 @@ std::string original_action_name(size_t i) {
   if (i >= action_disjunct.size() || action_disjunct[i] == 0) return actions[i].name;
   KOVRIN_CHECK(actions[i].ground < grounded_schema.size());
   return action_name(grounded_schema[actions[i].ground]);
+}
+
+std::vector<EffectConflict> action_conflicts() {
+  // Later changes add the dummy atom to preconditions, which no condition
+  // mentions, and append actions, which are looked at here.
+  std::vector<EffectConflict> found;
+  size_t from = 1;
+  if (conflicts_checked <= actions.size()) {
+    found = built_conflicts;
+    from = std::max<size_t>(from, conflicts_checked);
+  }
+  for (size_t i = from; i < actions.size(); ++i)
+    for (int p : conflicting_atoms(actions[i])) found.push_back({i, p});
+  return found;
 }
 
 void initInstanceDB() {
