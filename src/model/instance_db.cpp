@@ -542,6 +542,7 @@ void build_actions(const std::vector<int>& reachable_list) {
   const AtomMarks reachable(reachable_list), static_positive(static_positive_atoms);
   // Entered into precs_literals at the end, not one tree insertion each.
   LiteralMarks prec_literals;
+  OperatorWalks walks;
   for (size_t g = 0; g < grounded_schema.size(); ++g) {
     const grounded_schema_t& gs = grounded_schema[g];
     KOVRIN_CHECK(gs.schema_ >= 0 && static_cast<size_t>(gs.schema_) < _low_schemaTable.size());
@@ -556,7 +557,8 @@ void build_actions(const std::vector<int>& reachable_list) {
     a.index = n + 1;
     a.ground = g;
     a.cost = 1.0f;
-    const bool done = operatorAtomsWhenMarked(schema, gs.parameters_, a, &r2a, reachable, &static_positive);
+    const bool done =
+        operatorAtomsWhenMarked(schema, gs.parameters_, a, &r2a, reachable, &static_positive, 0, &walks);
     const bool applicable = done && applicable_action(a);
     if (verbose > 19)
       std::cout << "Action (" << g << ") \n"
