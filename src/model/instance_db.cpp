@@ -208,6 +208,57 @@ std::string action_name(const grounded_schema_t& g) {
   return s;
 }
 
+// action_name for the many operators of one pass: the names' lengths, and
+// whether they hold a blank, are found once per schema and object.
+class ActionNames {
+ public:
+  std::string operator()(const grounded_schema_t& g) {
+    const Part* parts[20];
+    size_t n = 0, total = 0;
+    bool blank = false;
+    parts[n++] = &part(schemas_, static_cast<size_t>(g.schema_), [&] { return schema_name(g.schema_); });
+    for (int i = 1; i < 20 && g.parameters_[i] > 0; ++i) {
+      const int o = g.parameters_[i];
+      parts[n++] = &part(objects_, static_cast<size_t>(o), [o] { return object_name(o); });
+    }
+    for (size_t i = 0; i < n; ++i) {
+      total += parts[i]->length + (i > 0 ? 1 : 0);
+      blank = blank || parts[i]->blank;
+    }
+    std::string s;
+    s.reserve(total);
+    s.append(parts[0]->text, parts[0]->length);
+    for (size_t i = 1; i < n; ++i) {
+      s += '_';
+      s.append(parts[i]->text, parts[i]->length);
+    }
+    if (blank)
+      for (char& c : s)
+        if (c == ' ') c = '_';
+    return s;
+  }
+
+ private:
+  struct Part {
+    const char* text = nullptr;
+    size_t length = 0;
+    bool blank = false;
+  };
+  std::vector<Part> schemas_, objects_;
+
+  template <class Text>
+  const Part& part(std::vector<Part>& cache, size_t i, Text text) {
+    if (i >= cache.size()) cache.resize(i + 1);
+    Part& p = cache[i];
+    if (!p.text) {
+      p.text = text();
+      p.length = std::strlen(p.text);
+      p.blank = std::memchr(p.text, ' ', p.length) != nullptr;
+    }
+    return p;
+  }
+};
+
 // The clauses (not a or not b) for every two literals a, b of a one-of group,
 // made in set order when the group holds atoms only.
 ClauseList exclusion_clauses(const clause& g) {
@@ -543,6 +594,7 @@ void build_actions(const std::vector<int>& reachable_list) {
   // Entered into precs_literals at the end, not one tree insertion each.
   LiteralMarks prec_literals;
   OperatorWalks walks;
+  ActionNames names;
   for (size_t g = 0; g < grounded_schema.size(); ++g) {
     const grounded_schema_t& gs = grounded_schema[g];
     KOVRIN_CHECK(gs.schema_ >= 0 && static_cast<size_t>(gs.schema_) < _low_schemaTable.size());
@@ -568,7 +620,7 @@ void build_actions(const std::vector<int>& reachable_list) {
       actions.pop_back();
       continue;
     }
-    a.name = action_name(gs);
+    a.name = names(gs);
     if (!schema->is_observation) {
       a.is_observation = false;
       ground2action[g] = static_cast<int>(n + 1);
