@@ -30,6 +30,25 @@ bool compatible(const LiteralSet& c1, const LiteralSet& c2, const LiteralSet& pr
 }  // namespace
 
 std::vector<int> conflicting_atoms(const Act& a) {
+  // Most actions have their unconditional effects or one rule, whose
+  // effects then conflict only if they hold a literal and its complement.
+  const LiteralSet* only = nullptr;
+  if (a.conds.size() == 0)
+    only = &a.eff;
+  else if (a.conds.size() == 1 && a.eff.empty())
+    only = a.conds[0].used ? &a.conds[0].eff : &no_condition;
+  if (only) {
+    bool pair = false;
+    for (int l : *only) {
+      if (l >= 0) break;
+      if (only->count(-l)) {
+        pair = true;
+        break;
+      }
+    }
+    if (!pair) return {};
+  }
+
   static std::vector<effect_t> effects;
   effects.clear();
   for (int l : a.eff) effects.push_back({std::abs(l), l > 0, &no_condition});
