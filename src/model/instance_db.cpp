@@ -213,24 +213,25 @@ std::string action_name(const grounded_schema_t& g) {
 class ActionNames {
  public:
   std::string operator()(const grounded_schema_t& g) {
-    const Part* parts[20];
+    // Copies: a later lookup may grow the cache.
+    Part parts[20];
     size_t n = 0, total = 0;
     bool blank = false;
-    parts[n++] = &part(schemas_, static_cast<size_t>(g.schema_), [&] { return schema_name(g.schema_); });
+    parts[n++] = part(schemas_, static_cast<size_t>(g.schema_), [&] { return schema_name(g.schema_); });
     for (int i = 1; i < 20 && g.parameters_[i] > 0; ++i) {
       const int o = g.parameters_[i];
-      parts[n++] = &part(objects_, static_cast<size_t>(o), [o] { return object_name(o); });
+      parts[n++] = part(objects_, static_cast<size_t>(o), [o] { return object_name(o); });
     }
     for (size_t i = 0; i < n; ++i) {
-      total += parts[i]->length + (i > 0 ? 1 : 0);
-      blank = blank || parts[i]->blank;
+      total += parts[i].length + (i > 0 ? 1 : 0);
+      blank = blank || parts[i].blank;
     }
     std::string s;
     s.reserve(total);
-    s.append(parts[0]->text, parts[0]->length);
+    s.append(parts[0].text, parts[0].length);
     for (size_t i = 1; i < n; ++i) {
       s += '_';
-      s.append(parts[i]->text, parts[i]->length);
+      s.append(parts[i].text, parts[i].length);
     }
     if (blank)
       for (char& c : s)
