@@ -240,7 +240,7 @@ int kovrin_main(int argc, char** argv) {
       // The knowledge translation assumes no action adds and deletes one
       // atom at once; say where that may not hold.
       std::cout.flush();
-      warn_conflicting_effects(actions, atoms, std::cerr);
+      warn_conflicting_effects(action_conflicts(), actions, atoms, std::cerr);
       do_kovrin();
     }
 

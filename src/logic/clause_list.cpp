@@ -4,6 +4,8 @@
 #include <numeric>
 #include <queue>
 
+#include "logic/clauses.h"
+
 bool ClauseList::sorted_unique() const {
   for (size_t i = 1; i < size(); ++i)
     if (!clause_less((*this)[i - 1], (*this)[i])) return false;
@@ -162,9 +164,7 @@ bool propagate(ClauseList& res, std::set<int>& unit, LiteralMask& in_unit) {
     if (reordered) res.normalize();
     if (contradiction) return false;
   }
-  for (auto it = unit.begin(); it != unit.end() && *it < 0; ++it)
-    if (unit.count(-*it)) return false;
-  return true;
+  return !has_complementary_pair(unit);
 }
 
 }  // namespace

@@ -85,12 +85,26 @@ bool propagate(clauses& res, std::set<int>& unit) {
     }
   }
 
-  for (auto it = unit.begin(); it != unit.end() && *it < 0; ++it)
-    if (unit.count(-*it)) return false;
-  return true;
+  return !has_complementary_pair(unit);
 }
 
 }  // namespace
+
+bool has_complementary_pair(const std::set<int>& lits) {
+  // The negative literals ascending meet the positive ones descending: one
+  // merge pass, not a lookup per literal of sets that hold every atom.
+  auto neg = lits.begin();
+  auto pos = lits.rbegin();
+  while (neg != lits.end() && *neg < 0 && pos != lits.rend() && *pos > 0) {
+    const int a = -*neg;
+    if (a == *pos) return true;
+    if (a > *pos)
+      ++neg;
+    else
+      ++pos;
+  }
+  return false;
+}
 
 namespace t0c {
 

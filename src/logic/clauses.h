@@ -11,6 +11,8 @@ using clauses = std::set<clause>;
 bool unit_res(const clauses& cs, clauses& res, std::set<int>& unit);
 // The same, taking the clauses out of `cs` instead of copying them.
 bool unit_res_consume(clauses& cs, clauses& res, std::set<int>& unit);
+// Whether `lits` holds a literal and its negation.
+bool has_complementary_pair(const std::set<int>& lits);
 
 namespace t0c {
 using lit2tags_t = std::map<int, std::set<std::set<int>>>;

@@ -129,6 +129,9 @@ void finishInstanceDB() {
 
   initAtomsDB(natoms + 1);
   whens.clear();
+  // Most actions have a conditional effect or none: room for one each
+  // spares the copies of a growing registry.
+  whens.reserve(actions.size() + 1);
   whens.emplace_back();
 
   size_t registered = 0;

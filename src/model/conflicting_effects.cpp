@@ -30,6 +30,25 @@ bool compatible(const LiteralSet& c1, const LiteralSet& c2, const LiteralSet& pr
 }  // namespace
 
 std::vector<int> conflicting_atoms(const Act& a) {
+  // Most actions have their unconditional effects or one rule, whose
+  // effects then conflict only if they hold a literal and its complement.
+  const LiteralSet* only = nullptr;
+  if (a.conds.size() == 0)
+    only = &a.eff;
+  else if (a.conds.size() == 1 && a.eff.empty())
+    only = a.conds[0].used ? &a.conds[0].eff : &no_condition;
+  if (only) {
+    bool pair = false;
+    for (int l : *only) {
+      if (l >= 0) break;
+      if (only->count(-l)) {
+        pair = true;
+        break;
+      }
+    }
+    if (!pair) return {};
+  }
+
   static std::vector<effect_t> effects;
   effects.clear();
   for (int l : a.eff) effects.push_back({std::abs(l), l > 0, &no_condition});
@@ -68,14 +87,23 @@ std::vector<int> conflicting_atoms(const Act& a) {
 
 size_t warn_conflicting_effects(const std::vector<Act>& acts, const std::vector<std::string>& atom_names,
                                 std::ostream& err, size_t max_lines) {
-  size_t count = 0;
+  std::vector<EffectConflict> found;
   for (size_t i = 1; i < acts.size(); ++i)
-    for (int p : conflicting_atoms(acts[i])) {
-      if (++count > max_lines) continue;
-      const std::string& name = static_cast<size_t>(p) < atom_names.size() ? atom_names[p] : std::to_string(p);
-      err << "WARNING: action " << acts[i].name << " may add and delete " << name
-          << " in one state; the translation assumes it does not\n";
-    }
+    for (int p : conflicting_atoms(acts[i])) found.push_back({i, p});
+  return warn_conflicting_effects(found, acts, atom_names, err, max_lines);
+}
+
+size_t warn_conflicting_effects(const std::vector<EffectConflict>& found, const std::vector<Act>& acts,
+                                const std::vector<std::string>& atom_names, std::ostream& err,
+                                size_t max_lines) {
+  size_t count = 0;
+  for (const EffectConflict& c : found) {
+    if (++count > max_lines) continue;
+    const int p = c.atom;
+    const std::string& name = static_cast<size_t>(p) < atom_names.size() ? atom_names[p] : std::to_string(p);
+    err << "WARNING: action " << acts[c.action].name << " may add and delete " << name
+        << " in one state; the translation assumes it does not\n";
+  }
   if (count > max_lines)
     err << "WARNING: " << count << " actions and atoms with conflicting effects, the first " << max_lines
         << " listed\n";

@@ -16,3 +16,15 @@ std::vector<int> conflicting_atoms(const Act& a);
 // them, then their number if some were left out. Returns that number.
 size_t warn_conflicting_effects(const std::vector<Act>& acts, const std::vector<std::string>& atom_names,
                                 std::ostream& err, size_t max_lines = 20);
+
+// An atom that action number `action` may add and delete at once.
+struct EffectConflict {
+  size_t action;
+  int atom;
+};
+
+// The same lines for conflicts already found, ordered by action and atom, of
+// the actions `acts` names.
+size_t warn_conflicting_effects(const std::vector<EffectConflict>& found, const std::vector<Act>& acts,
+                                const std::vector<std::string>& atom_names, std::ostream& err,
+                                size_t max_lines = 20);

@@ -45,6 +45,14 @@ const Act* dir_actions = nullptr;
 
 namespace {
 
+// Conflicts of the actions numbered below `conflicts_checked`.
+std::vector<EffectConflict> built_conflicts;
+size_t conflicts_checked = 0;
+
+void note_conflicts(const Act& a) {
+  for (int p : conflicting_atoms(a)) built_conflicts.push_back({a.index, p});
+}
+
 int abs_lit(int l) { return l < 0 ? -l : l; }
 
 // "(AT ROBOT ROOM1)" -> "AT_ROBOT_ROOM1", into `name`.
@@ -73,18 +81,27 @@ void translate(const std::set<int>& src, std::set<int>& dst, bool print) {
   if (dst.count(0)) exit_run(1);
 }
 
-// The same, emptying `src`: its tree nodes are renumbered and moved over,
-// not freed and made again one by one.
+// The same, emptying `src`. The instance numbering keeps the order of the
+// grounding numbering (numbers are handed out in ascending atom order, and
+// an atom without one stops the run), so the tree is renumbered in place,
+// which keeps it ordered, and takes the few literals of `dst` in.
 void translate_consume(std::set<int>& src, std::set<int>& dst, bool print) {
   const size_t n = src.size();
-  auto hint = dst.end();
-  while (!src.empty()) {
-    auto node = src.extract(src.begin());
-    node.value() = trans_lit(node.value(), r2a, print);
-    const auto at = dst.insert(hint, std::move(node));
-    hint = std::next(at);
+  bool first = true;
+  int last = 0;
+  for (const int& l : src) {
+    const int t = trans_lit(l, r2a, print);
+    KOVRIN_CHECK(first || t > last);
+    // The node's value is not a const object; the order stays valid.
+    const_cast<int&>(l) = t;
+    first = false;
+    last = t;
   }
   if (print) std::cout << n;
+  if (src.size() < dst.size()) src.swap(dst);
+  src.insert(dst.begin(), dst.end());
+  dst.swap(src);
+  src.clear();
   if (dst.count(0)) exit_run(1);
 }
 
@@ -190,6 +207,58 @@ std::string action_name(const grounded_schema_t& g) {
       if (c == ' ') c = '_';
   return s;
 }
+
+// action_name for the many operators of one pass: the names' lengths, and
+// whether they hold a blank, are found once per schema and object.
+class ActionNames {
+ public:
+  std::string operator()(const grounded_schema_t& g) {
+    // Copies: a later lookup may grow the cache.
+    Part parts[20];
+    size_t n = 0, total = 0;
+    bool blank = false;
+    parts[n++] = part(schemas_, static_cast<size_t>(g.schema_), [&] { return schema_name(g.schema_); });
+    for (int i = 1; i < 20 && g.parameters_[i] > 0; ++i) {
+      const int o = g.parameters_[i];
+      parts[n++] = part(objects_, static_cast<size_t>(o), [o] { return object_name(o); });
+    }
+    for (size_t i = 0; i < n; ++i) {
+      total += parts[i].length + (i > 0 ? 1 : 0);
+      blank = blank || parts[i].blank;
+    }
+    std::string s;
+    s.reserve(total);
+    s.append(parts[0].text, parts[0].length);
+    for (size_t i = 1; i < n; ++i) {
+      s += '_';
+      s.append(parts[i].text, parts[i].length);
+    }
+    if (blank)
+      for (char& c : s)
+        if (c == ' ') c = '_';
+    return s;
+  }
+
+ private:
+  struct Part {
+    const char* text = nullptr;
+    size_t length = 0;
+    bool blank = false;
+  };
+  std::vector<Part> schemas_, objects_;
+
+  template <class Text>
+  const Part& part(std::vector<Part>& cache, size_t i, Text text) {
+    if (i >= cache.size()) cache.resize(i + 1);
+    Part& p = cache[i];
+    if (!p.text) {
+      p.text = text();
+      p.length = std::strlen(p.text);
+      p.blank = std::memchr(p.text, ' ', p.length) != nullptr;
+    }
+    return p;
+  }
+};
 
 // The clauses (not a or not b) for every two literals a, b of a one-of group,
 // made in set order when the group holds atoms only.
@@ -484,6 +553,7 @@ void build_copies(size_t g, schema_t* schema, CopyNames& names, const AtomMarks&
       a.is_observation = false;
       if (ground2action[g] < 0) ground2action[g] = static_cast<int>(a.index);
       prepare_action(a);
+      note_conflicts(a);
       for (int l : a.prec) prec_literals.add(l);
       actions.push_back(std::move(a));
       action_disjunct.push_back(static_cast<int>(k));
@@ -507,6 +577,7 @@ void build_actions(const std::vector<int>& reachable_list) {
 
   action_disjunct.assign(1, 0);
   observation_disjunct.assign(1, 0);
+  built_conflicts.clear();
   // Room for every instance up front: growing by doubling would hold two
   // copies of a large action list at once.
   // Without observation schemas every instance counts: no pass over them.
@@ -523,6 +594,8 @@ void build_actions(const std::vector<int>& reachable_list) {
   const AtomMarks reachable(reachable_list), static_positive(static_positive_atoms);
   // Entered into precs_literals at the end, not one tree insertion each.
   LiteralMarks prec_literals;
+  OperatorWalks walks;
+  ActionNames names;
   for (size_t g = 0; g < grounded_schema.size(); ++g) {
     const grounded_schema_t& gs = grounded_schema[g];
     KOVRIN_CHECK(gs.schema_ >= 0 && static_cast<size_t>(gs.schema_) < _low_schemaTable.size());
@@ -537,7 +610,8 @@ void build_actions(const std::vector<int>& reachable_list) {
     a.index = n + 1;
     a.ground = g;
     a.cost = 1.0f;
-    const bool done = operatorAtomsWhenMarked(schema, gs.parameters_, a, &r2a, reachable, &static_positive);
+    const bool done =
+        operatorAtomsWhenMarked(schema, gs.parameters_, a, &r2a, reachable, &static_positive, 0, &walks);
     const bool applicable = done && applicable_action(a);
     if (verbose > 19)
       std::cout << "Action (" << g << ") \n"
@@ -547,11 +621,12 @@ void build_actions(const std::vector<int>& reachable_list) {
       actions.pop_back();
       continue;
     }
-    a.name = action_name(gs);
+    a.name = names(gs);
     if (!schema->is_observation) {
       a.is_observation = false;
       ground2action[g] = static_cast<int>(n + 1);
       prepare_action(a);
+      note_conflicts(a);
       for (int l : a.prec) prec_literals.add(l);
       action_disjunct.push_back(0);
     } else {
@@ -563,6 +638,7 @@ void build_actions(const std::vector<int>& reachable_list) {
     }
   }
   prec_literals.insert_into(precs_literals);
+  conflicts_checked = actions.size();
   std::cout << "GENERAL: number of actions = " << actions.size() - 1 << "\n";
 }
 
@@ -637,6 +713,20 @@ std::string original_action_name(size_t i) {
   if (i >= action_disjunct.size() || action_disjunct[i] == 0) return actions[i].name;
   KOVRIN_CHECK(actions[i].ground < grounded_schema.size());
   return action_name(grounded_schema[actions[i].ground]);
+}
+
+std::vector<EffectConflict> action_conflicts() {
+  // Later changes add the dummy atom to preconditions, which no condition
+  // mentions, and append actions, which are looked at here.
+  std::vector<EffectConflict> found;
+  size_t from = 1;
+  if (conflicts_checked <= actions.size()) {
+    found = built_conflicts;
+    from = std::max<size_t>(from, conflicts_checked);
+  }
+  for (size_t i = from; i < actions.size(); ++i)
+    for (int p : conflicting_atoms(actions[i])) found.push_back({i, p});
+  return found;
 }
 
 void initInstanceDB() {

@@ -7,6 +7,7 @@
 
 #include "grounding/atom_renumbering.h"
 #include "logic/clause_list.h"
+#include "model/conflicting_effects.h"
 #include "model/planner.h"
 
 extern std::vector<std::string> atoms;
@@ -43,3 +44,8 @@ extern int dummy_pred_n;
 extern const Act* dir_actions;
 
 void initInstanceDB();
+
+// The conflicting effects (conflicting_atoms) of the actions of `actions`,
+// by action; those of the ground actions were found while each was built
+// and still in cache.
+std::vector<EffectConflict> action_conflicts();

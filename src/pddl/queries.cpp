@@ -474,6 +474,34 @@ void collectUncondEffectAtoms(formula_t* f, const int* parameters, std::vector<i
 
 namespace {
 
+// A conditional effect whose condition atoms are in `codes`; effectCodes(codes)
+// looks its effect atoms up, only when the condition can hold.
+template <typename Reachable, typename StaticTrue, typename EffectCodes>
+int condEffect(std::vector<int>& codes, const EffectCodes& effectCodes, Act& act, const AtomRenumbering* r2a,
+               const Reachable& reachable, const StaticTrue& staticTrue) {
+  When w;
+  for (int c : codes) {
+    int a = c / 2;
+    if (c % 2) {
+      if (staticTrue(a)) return 0;
+      w.prec.insert(-mapAtom(a, r2a, false));
+    } else if (!staticTrue(a)) {
+      if (!reachable(a)) return 0;
+      w.prec.insert(mapAtom(a, r2a, false));
+    }
+  }
+  codes.clear();
+  effectCodes(codes);
+  insertEffectCodes(codes, r2a, w.eff);
+  if (w.prec.empty()) {
+    act.eff.insert(w.eff.begin(), w.eff.end());
+  } else {
+    if (w.eff.empty()) return 0;
+    act.conds.addWhen(std::move(w), static_cast<int>(act.index));
+  }
+  return 1;
+}
+
 template <typename Reachable, typename StaticTrue>
 int condEffectAtoms(formula_t* f, const int* parameters, std::vector<int>& codes, Act& act,
                     const AtomRenumbering* r2a, const Reachable& reachable, const StaticTrue& staticTrue) {
@@ -489,29 +517,11 @@ int condEffectAtoms(formula_t* f, const int* parameters, std::vector<int>& codes
     case F_ATOMIC:
       return 0;
     case F_WHEN: {
-      When w;
       codes.clear();
       collectPlainFormulaAtoms(f->formula, parameters, codes);
-      for (int c : codes) {
-        int a = c / 2;
-        if (c % 2) {
-          if (staticTrue(a)) return 0;
-          w.prec.insert(-mapAtom(a, r2a, false));
-        } else if (!staticTrue(a)) {
-          if (!reachable(a)) return 0;
-          w.prec.insert(mapAtom(a, r2a, false));
-        }
-      }
-      codes.clear();
-      collectPlainFormulaAtoms(f->effect, parameters, codes);
-      insertEffectCodes(codes, r2a, w.eff);
-      if (w.prec.empty()) {
-        act.eff.insert(w.eff.begin(), w.eff.end());
-      } else {
-        if (w.eff.empty()) return 0;
-        act.conds.addWhen(std::move(w), static_cast<int>(act.index));
-      }
-      return 1;
+      return condEffect(
+          codes, [&](std::vector<int>& out) { collectPlainFormulaAtoms(f->effect, parameters, out); }, act, r2a,
+          reachable, staticTrue);
     }
     case F_SET:
       assignmentUnsupported();
@@ -521,9 +531,142 @@ int condEffectAtoms(formula_t* f, const int* parameters, std::vector<int>& codes
   }
 }
 
+// An atom of a schema formula: the predicate, then per argument its object
+// (> 0) or minus its parameter number.
+struct AtomKey {
+  int key[ATOM_KEY_SIZE];
+  int length;  // entries before the terminator
+  int neg;     // 1 for a negated atom
+};
+
+}  // namespace
+
+struct OperatorWalks::Compiled {
+  std::vector<AtomKey> prec;    // collectPlainFormulaAtoms of the precondition
+  std::vector<AtomKey> uncond;  // collectUncondEffectAtoms of the effect
+  // Condition and effect of each conditional effect, in walk order.
+  std::vector<std::pair<std::vector<AtomKey>, std::vector<AtomKey>>> whens;
+};
+
+namespace {
+
+// The compilers follow the general walks and give up (false) wherever one
+// would print or stop, so that such a schema keeps the general walk.
+bool compileAtom(const formula_t* f, std::vector<AtomKey>& out) {
+  if (f->atomic.equal) return true;
+  if (f->atomic.id < 1) return false;
+  AtomKey k;
+  int n = 0;
+  k.key[n++] = f->atomic.id;
+  for (const idList_t* a = f->atomic.args; a; a = a->next) {
+    if (n >= ATOM_KEY_SIZE - 1) return false;
+    if (!a->name.empty() && a->name[0] == '?') {
+      if (a->id < 1 || a->id >= ATOM_KEY_SIZE) return false;
+      k.key[n++] = -a->id;
+    } else {
+      if (a->id < 1) return false;
+      k.key[n++] = a->id;
+    }
+  }
+  k.length = n;
+  k.neg = f->atomic.neg ? 1 : 0;
+  out.push_back(k);
+  return true;
+}
+
+bool compilePlain(const formula_t* f, std::vector<AtomKey>& out) {
+  if (!f) return true;
+  switch (f->type) {
+    case F_ATOMIC:
+      return compileAtom(f, out);
+    case F_AND:
+      return compilePlain(f->formula, out);
+    case F_LIST: {
+      bool ok = true;
+      forEachMember(f, [&](const formula_t* m) { ok = ok && compilePlain(m, out); });
+      return ok;
+    }
+    case F_NOT:
+      return f->formula && f->formula->type == F_ATOMIC && compileAtom(f->formula, out);
+    default:
+      return false;
+  }
+}
+
+bool compileUncond(const formula_t* f, std::vector<AtomKey>& out) {
+  if (!f) return true;
+  switch (f->type) {
+    case F_ATOMIC:
+      return compileAtom(f, out);
+    case F_LIST: {
+      bool ok = true;
+      forEachMember(f, [&](const formula_t* m) { ok = ok && compileUncond(m, out); });
+      return ok;
+    }
+    case F_WHEN:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool compileConds(const formula_t* f, OperatorWalks::Compiled& c) {
+  if (!f) return true;
+  switch (f->type) {
+    case F_LIST: {
+      bool ok = true;
+      forEachMember(f, [&](const formula_t* m) { ok = ok && compileConds(m, c); });
+      return ok;
+    }
+    case F_ATOMIC:
+      return true;
+    case F_WHEN: {
+      auto& w = c.whens.emplace_back();
+      return compilePlain(f->formula, w.first) && compilePlain(f->effect, w.second);
+    }
+    default:
+      return false;
+  }
+}
+
+// The codes collectPlainFormulaAtoms gives for the compiled atoms, looked up
+// in the same order.
+void keyCodes(const std::vector<AtomKey>& atoms, const int* parameters, std::vector<int>& codes) {
+  int key[ATOM_KEY_SIZE];
+  for (const AtomKey& t : atoms) {
+    key[0] = t.key[0];
+    int i = 1;
+    for (; i < t.length; ++i) {
+      const int k = t.key[i];
+      const int v = k < 0 ? parameters[-k] : k;
+      if (v <= 0) break;
+      key[i] = v;
+    }
+    if (i < t.length) continue;
+    key[i] = -1;
+    const int id = readAtomNumber(key);
+    if (id > 0) codes.push_back(id * 2 + t.neg);
+  }
+}
+
+template <typename Reachable, typename StaticTrue>
+int compiledCondEffects(const OperatorWalks::Compiled& c, const int* parameters, std::vector<int>& codes, Act& act,
+                        const AtomRenumbering* r2a, const Reachable& reachable, const StaticTrue& staticTrue) {
+  int n = 0;
+  for (const auto& w : c.whens) {
+    codes.clear();
+    keyCodes(w.first, parameters, codes);
+    n += condEffect(
+        codes, [&](std::vector<int>& out) { keyCodes(w.second, parameters, out); }, act, r2a, reachable,
+        staticTrue);
+  }
+  return n;
+}
+
 template <typename Reachable, typename StaticTrue>
 bool operatorAtomsWhenWith(schema_t* schema, const int* parameters, Act& act, const AtomRenumbering* r2a,
-                           const Reachable& reachable, const StaticTrue& staticTrue, int disjunct) {
+                           const Reachable& reachable, const StaticTrue& staticTrue, int disjunct,
+                           const OperatorWalks::Compiled* compiled = nullptr) {
   SchemaScope scope(schema);
   // Called once per ground operator: the buffer is kept.
   static std::vector<int> codes;
@@ -535,7 +678,10 @@ bool operatorAtomsWhenWith(schema_t* schema, const int* parameters, Act& act, co
     // Grounding tested only that some disjunct may hold.
     if (!equalitiesHold(prec, parameters)) return false;
   }
-  collectPlainFormulaAtoms(prec, parameters, codes);
+  if (compiled)
+    keyCodes(compiled->prec, parameters, codes);
+  else
+    collectPlainFormulaAtoms(prec, parameters, codes);
   for (int c : codes) {
     int a = c / 2;
     bool isStatic = staticTrue(a);
@@ -558,11 +704,16 @@ bool operatorAtomsWhenWith(schema_t* schema, const int* parameters, Act& act, co
   }
 
   codes.clear();
-  collectUncondEffectAtoms(schema->effect, parameters, codes);
+  if (compiled)
+    keyCodes(compiled->uncond, parameters, codes);
+  else
+    collectUncondEffectAtoms(schema->effect, parameters, codes);
   insertEffectCodes(codes, r2a, act.eff);
 
   codes.clear();
-  int handled = condEffectAtoms(schema->effect, parameters, codes, act, r2a, reachable, staticTrue);
+  const int handled = compiled
+                          ? compiledCondEffects(*compiled, parameters, codes, act, r2a, reachable, staticTrue)
+                          : condEffectAtoms(schema->effect, parameters, codes, act, r2a, reachable, staticTrue);
   return !act.eff.empty() || handled > 0;
 }
 
@@ -601,11 +752,33 @@ bool operatorAtomsWhen(schema_t* schema, const int* parameters, Act& act, const 
                                disjunct);
 }
 
+OperatorWalks::OperatorWalks() = default;
+OperatorWalks::~OperatorWalks() = default;
+
+const OperatorWalks::Compiled* OperatorWalks::of(const schema_t* schema) {
+  // Grounded operators come grouped by schema.
+  if (last_ < compiled_.size() && compiled_[last_].first == schema) return compiled_[last_].second.get();
+  for (size_t i = 0; i < compiled_.size(); ++i)
+    if (compiled_[i].first == schema) {
+      last_ = i;
+      return compiled_[i].second.get();
+    }
+  auto c = std::make_unique<Compiled>();
+  const bool usable = !schema->prec_dnf && compilePlain(schema->prec, c->prec) &&
+                      compileUncond(schema->effect, c->uncond) && compileConds(schema->effect, *c);
+  if (!usable) c.reset();
+  last_ = compiled_.size();
+  compiled_.emplace_back(schema, std::move(c));
+  return compiled_.back().second.get();
+}
+
 bool operatorAtomsWhenMarked(schema_t* schema, const int* parameters, Act& act, const AtomRenumbering* r2a,
-                             const AtomMarks& reachable, const AtomMarks* static_positive, int disjunct) {
+                             const AtomMarks& reachable, const AtomMarks* static_positive, int disjunct,
+                             OperatorWalks* walks) {
   static const AtomMarks none;
+  const OperatorWalks::Compiled* compiled = walks && disjunct == 0 && parameters ? walks->of(schema) : nullptr;
   return operatorAtomsWhenWith(schema, parameters, act, r2a, reachable, static_positive ? *static_positive : none,
-                               disjunct);
+                               disjunct, compiled);
 }
 
 int collectCondEffectAtoms(formula_t* f, const int* parameters, std::vector<int>& codes, Act& act,

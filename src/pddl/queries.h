@@ -1,6 +1,8 @@
 // Queries that turn formulas into ground atoms, literals, clauses and actions.
 #pragma once
+#include <memory>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "logic/clauses.h"
@@ -58,9 +60,28 @@ class AtomMarks {
  private:
   std::vector<char> marks_;
 };
-// The same with the sets as marks.
+// The formula walks of operatorAtomsWhenMarked made once per schema into
+// flat lists of atom keys, for a pass over many grounded operators. Valid
+// while the schemas and their formulas are.
+class OperatorWalks {
+ public:
+  struct Compiled;
+  OperatorWalks();
+  ~OperatorWalks();
+  OperatorWalks(const OperatorWalks&) = delete;
+  OperatorWalks& operator=(const OperatorWalks&) = delete;
+  // Null when some walk of the schema may print or stop: it keeps the
+  // general walk.
+  const Compiled* of(const schema_t* schema);
+
+ private:
+  std::vector<std::pair<const schema_t*, std::unique_ptr<Compiled>>> compiled_;
+  size_t last_ = 0;
+};
+// The same with the sets as marks; with `walks`, through the compiled walks.
 bool operatorAtomsWhenMarked(schema_t* schema, const int* parameters, Act& act, const AtomRenumbering* r2a,
-                             const AtomMarks& reachable, const AtomMarks* static_positive, int disjunct = 0);
+                             const AtomMarks& reachable, const AtomMarks* static_positive, int disjunct = 0,
+                             OperatorWalks* walks = nullptr);
 int collectCondEffectAtoms(formula_t* f, const int* parameters, std::vector<int>& codes, Act& act,
                            const AtomRenumbering* r2a, const std::set<int>& reachable_atoms,
                            const std::set<int>* static_positive_atoms);

@@ -70,6 +70,24 @@ INSTANTIATE_TEST_SUITE_P(
         // clause as written, so nothing of it is kept.
         UnitResCase{"clause satisfied by a unit its copy lost", {{1, 2, 3}, {1}, {-1}}, {}, false, {}, {-1, 1}}));
 
+TEST(ComplementaryPair, FoundAcrossTheSigns) {
+  const struct {
+    std::set<int> lits;
+    bool expected;
+  } cases[] = {
+      {{}, false},
+      {{-3, -1, 0, 2, 4}, false},
+      {{-7, -2, 1, 5, 7}, true},   // the largest pair
+      {{-9, -4, -1, 1, 8}, true},  // the smallest pair
+      {{-4, 2, 3, 4, 6}, true},
+      {{-6, -5, -4, 5}, true},
+      {{1, 2, 3}, false},
+      {{-3, -2, -1}, false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(has_complementary_pair(c.lits), c.expected) << ::testing::PrintToString(c.lits);
+}
+
 TEST(Cartesian, Products) {
   using S = std::set<std::set<int>>;
   EXPECT_EQ(cartesian<int>(S{{1, 2}, {3}}), (S{{1, 3}, {2, 3}}));
