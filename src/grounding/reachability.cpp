@@ -322,25 +322,38 @@ namespace {
 // reachable before the enumeration would reach it in this pass is tried in
 // this pass, otherwise in the next. Atoms are looked up first by the same
 // tests in the same order, so their numbers do not change either.
+//
+// A binding of a schema whose orders fit (see orderOf) is known by its
+// order alone; the others keep a record of their path.
 struct pending_t {
   int schema;
   int level;       // position in the binding order of the last bound parameter
   uint32_t path;   // offset in pendingPaths: the candidate index at each level
-  int next;        // next binding waiting for the same atom; -1: none
-  uint64_t order;  // orderOf its path; 0 when the schema's paths do not fit
 };
 std::vector<pending_t> pendings;
 std::vector<int> pendingPaths;
-// By atom number: the first binding waiting for it, -1 for none.
-std::vector<int> waiting;
-size_t waitedAtoms = 0;  // atoms with a binding waiting
-// A binding due, with what orders it, so that the heap reads no record.
+// A binding waiting or due, with what orders it, so that ordering it reads
+// no record.
 struct due_t {
-  uint64_t order;
+  uint64_t order;  // orderOf its path; 0 when the schema's paths do not fit
   int schema;
-  int id;
+  int id;          // its record in pendings; -1 when its order tells its path
 };
-std::vector<due_t> dueNow;   // heap: bindings to try later in this pass
+// By atom number: position + 1 in waitLists of the bindings waiting for it,
+// 0 for none. A list is contiguous, so waking many bindings reads no
+// scattered records.
+std::vector<int> waiting;
+std::vector<std::vector<due_t>> waitLists;
+std::vector<int> freeWaitLists;  // emptied, kept with their room
+size_t waitedAtoms = 0;  // atoms with a binding waiting
+// Bindings due in this pass of schemas after the one under test, by
+// schema, in no order: each is sorted once when its schema's turn comes.
+std::vector<std::vector<due_t>> dueAhead;
+// Bindings due in this pass of the schema under test after the cursor,
+// and the sorted ones of its turn, with the next to try.
+std::vector<due_t> dueNow;   // heap
+std::vector<due_t> dueSorted;
+size_t dueSortedNext = 0;
 std::vector<due_t> dueNext;  // bindings to try in the next pass
 // Per schema, per level: the weight of the level's digit in a path's order
 // (see orderOf); empty when a path may not fit in 64 bits.
@@ -375,7 +388,6 @@ int cursorPath[PARAM_SLOTS];
 // Whether pending `p` comes after the binding under test in enumeration
 // order (a binding comes before the bindings that extend it).
 bool afterCursor(const pending_t& p) {
-  if (p.schema != cursorSchema) return p.schema > cursorSchema;
   const int* path = &pendingPaths[p.path];
   int n = std::min(p.level, cursorLevel) + 1;
   for (int i = 0; i < n; ++i)
@@ -411,50 +423,75 @@ bool reachedLater(int x, int y) {
 bool dueLater(const due_t& a, const due_t& b) {
   if (a.schema != b.schema) return a.schema > b.schema;
   if (a.order != b.order) return a.order > b.order;
-  return reachedLater(a.id, b.id);
+  // Equal orders that fit are one binding (sorting compares an element
+  // with itself).
+  return a.id >= 0 && b.id >= 0 && reachedLater(a.id, b.id);
 }
 
-due_t dueOf(int id) {
-  const pending_t& p = pendings[static_cast<size_t>(id)];
-  return {p.order, p.schema, id};
-}
+bool dueEarlier(const due_t& a, const due_t& b) { return dueLater(b, a); }
 
 void wake(int a) {
-  if (waitedAtoms == 0 || a < 0 || static_cast<size_t>(a) >= waiting.size() || waiting[static_cast<size_t>(a)] < 0)
+  if (waitedAtoms == 0 || a < 0 || static_cast<size_t>(a) >= waiting.size() || waiting[static_cast<size_t>(a)] == 0)
     return;
-  for (int id = waiting[static_cast<size_t>(a)]; id >= 0;) {
-    pending_t& p = pendings[static_cast<size_t>(id)];
-    int next = p.next;
-    p.next = -1;
-    if (afterCursor(p)) {
-      dueNow.push_back(dueOf(id));
+  const int list = waiting[static_cast<size_t>(a)] - 1;
+  bool cursorKnown = false;
+  uint64_t cursorOrder = 0;
+  for (const due_t& due : waitLists[static_cast<size_t>(list)]) {
+    if (due.schema > cursorSchema) {
+      dueAhead[static_cast<size_t>(due.schema)].push_back(due);
+      continue;
+    }
+    bool after = false;
+    if (due.schema == cursorSchema) {
+      if (due.id >= 0) {
+        after = afterCursor(pendings[static_cast<size_t>(due.id)]);
+      } else {
+        if (!cursorKnown) cursorOrder = orderOf(cursorSchema, cursorPath, cursorLevel);
+        cursorKnown = true;
+        // Orders that fit are distinct and follow the enumeration.
+        after = due.order > cursorOrder;
+      }
+    }
+    if (after) {
+      dueNow.push_back(due);
       std::push_heap(dueNow.begin(), dueNow.end(), dueLater);
     } else {
-      dueNext.push_back(dueOf(id));
+      dueNext.push_back(due);
     }
-    id = next;
   }
-  waiting[static_cast<size_t>(a)] = -1;
+  waitLists[static_cast<size_t>(list)].clear();
+  freeWaitLists.push_back(list);
+  waiting[static_cast<size_t>(a)] = 0;
   --waitedAtoms;
 }
 
-// The binding under test as a pending one (`id` < 0: a new record).
-int keepPending(int id) {
-  if (id >= 0) return id;
-  pending_t p{cursorSchema, cursorLevel, static_cast<uint32_t>(pendingPaths.size()), -1,
-              orderOf(cursorSchema, cursorPath, cursorLevel)};
+// The binding under test as a pending one; `id` is its record, if it has
+// one already.
+due_t keepPending(int id) {
+  if (id >= 0) return {0, cursorSchema, id};
+  if (!orderWeights[static_cast<size_t>(cursorSchema)].empty())
+    return {orderOf(cursorSchema, cursorPath, cursorLevel), cursorSchema, -1};
+  pending_t p{cursorSchema, cursorLevel, static_cast<uint32_t>(pendingPaths.size())};
   pendingPaths.insert(pendingPaths.end(), cursorPath, cursorPath + cursorLevel + 1);
   pendings.push_back(p);
-  return static_cast<int>(pendings.size()) - 1;
+  return {0, cursorSchema, static_cast<int>(pendings.size()) - 1};
 }
 
-void waitFor(int id, int atom) {
+void waitFor(const due_t& due, int atom) {
   if (static_cast<size_t>(atom) >= waiting.size())
-    waiting.resize(std::max<size_t>(static_cast<size_t>(atom) + 1, 2 * waiting.size()), -1);
-  int& head = waiting[static_cast<size_t>(atom)];
-  if (head < 0) ++waitedAtoms;
-  pendings[static_cast<size_t>(id)].next = head;
-  head = id;
+    waiting.resize(std::max<size_t>(static_cast<size_t>(atom) + 1, 2 * waiting.size()), 0);
+  int& slot = waiting[static_cast<size_t>(atom)];
+  if (slot == 0) {
+    ++waitedAtoms;
+    if (!freeWaitLists.empty()) {
+      slot = freeWaitLists.back() + 1;
+      freeWaitLists.pop_back();
+    } else {
+      waitLists.emplace_back();
+      slot = static_cast<int>(waitLists.size());
+    }
+  }
+  waitLists[static_cast<size_t>(slot) - 1].push_back(due);
 }
 
 bool groundBinding(int* params, int schema, bool precChecked = false);
@@ -479,7 +516,7 @@ void tryBinding(int schema, int level, int id) {
   }
   parameters[level + 2] = -1;
   // Not grounded now: the whole enumeration would try it in every pass.
-  if (!groundBinding(parameters, schema, true)) dueNext.push_back(dueOf(keepPending(id)));
+  if (!groundBinding(parameters, schema, true)) dueNext.push_back(keepPending(id));
 }
 
 const std::vector<int>& candidatesOf(int schema, int level) {
@@ -541,11 +578,26 @@ void enumerateFrom(int schema, int level) {
 
 // Tries the pending bindings of `schema` due in this pass, in order.
 void retryDue(int schema) {
-  while (!dueNow.empty() && dueNow.front().schema == schema) {
-    std::pop_heap(dueNow.begin(), dueNow.end(), dueLater);
-    const due_t due = dueNow.back();
+  // Those due before its turn, sorted at once; those that come due during
+  // it are after the cursor, and a heap merges them in.
+  dueSorted.swap(dueAhead[static_cast<size_t>(schema)]);
+  dueAhead[static_cast<size_t>(schema)].clear();
+  std::sort(dueSorted.begin(), dueSorted.end(), dueEarlier);
+  dueSortedNext = 0;
+  for (;;) {
+    due_t due;
+    const bool fromHeap = !dueNow.empty() && (dueSortedNext == dueSorted.size() ||
+                                              dueLater(dueSorted[dueSortedNext], dueNow.front()));
+    if (fromHeap) {
+      std::pop_heap(dueNow.begin(), dueNow.end(), dueLater);
+      due = dueNow.back();
+      dueNow.pop_back();
+    } else if (dueSortedNext < dueSorted.size()) {
+      due = dueSorted[dueSortedNext++];
+    } else {
+      break;
+    }
     const int id = due.id;
-    dueNow.pop_back();
     const std::vector<uint64_t>& weights = orderWeights[static_cast<size_t>(schema)];
     int level = -1;
     if (!weights.empty()) {
@@ -579,9 +631,8 @@ void retryDue(int schema) {
 }
 
 void startPass() {
-  dueNow.swap(dueNext);
+  for (const due_t& due : dueNext) dueAhead[static_cast<size_t>(due.schema)].push_back(due);
   dueNext.clear();
-  std::make_heap(dueNow.begin(), dueNow.end(), dueLater);
 }
 
 void collectPredicates(const formula_t* f, std::vector<char>& out) {
@@ -676,8 +727,13 @@ void startIncremental() {
   pendings.clear();
   pendingPaths.clear();
   waiting.clear();
+  waitLists.clear();
+  freeWaitLists.clear();
   waitedAtoms = 0;
+  dueAhead.assign(static_cast<size_t>(_low_numberSchema), {});
   dueNow.clear();
+  dueSorted.clear();
+  dueSortedNext = 0;
   dueNext.clear();
   cursorSchema = -1;
   cursorLevel = -1;
@@ -794,7 +850,11 @@ void runFixpoint() {
   std::vector<pending_t>().swap(pendings);
   std::vector<int>().swap(pendingPaths);
   std::vector<int>().swap(waiting);
+  std::vector<std::vector<due_t>>().swap(waitLists);
+  std::vector<int>().swap(freeWaitLists);
   waitedAtoms = 0;
+  std::vector<std::vector<due_t>>().swap(dueAhead);
+  std::vector<due_t>().swap(dueSorted);
   std::vector<std::vector<uint64_t>>().swap(orderWeights);
   std::vector<std::vector<level_filter_t>>().swap(levelFilters);
   std::vector<char>().swap(parameterless);
