@@ -18,7 +18,6 @@
 
 grounded_list_t grounded_schema;
 std::set<int> reachable_atoms;
-std::set<int> modified_atoms;
 std::set<int> negative_precs;
 std::set<int> static_atoms;
 std::set<int> static_positive_atoms;
@@ -40,8 +39,10 @@ std::vector<schema_scan_t> schemaScans;
 // while a precondition asked for their negation.
 std::set<int> neg_pruned_atoms;
 
-// Mirrors of reachable_atoms and modified_atoms by atom number, for the
-// membership tests of every binding tried.
+// Atoms added or deleted by some grounded operator, by atom number: only
+// grounding reads them, so they are never entered into a set. Beside it a
+// mirror of reachable_atoms, for the membership tests of every binding
+// tried.
 std::vector<char> reachableMask, modifiedMask;
 
 bool inMask(const std::vector<char>& mask, int a) {
@@ -63,10 +64,10 @@ void setMask(std::vector<char>& mask, int a) {
 
 void wake(int a);
 
-// Atoms new to reachable_atoms and modified_atoms, entered in bulk by
-// flushAtomSets: one tree insertion per atom as it is found costs more than
-// the rest of grounding on large instances.
-std::vector<int> newReachable, newModified;
+// Atoms new to reachable_atoms, entered in bulk by flushAtomSets: one tree
+// insertion per atom as it is found costs more than the rest of grounding
+// on large instances.
+std::vector<int> newReachable;
 
 void addReachable(int a) {
   if (inMask(reachableMask, a)) return;
@@ -76,8 +77,6 @@ void addReachable(int a) {
 }
 
 void addModified(int a) {
-  if (inMask(modifiedMask, a)) return;
-  newModified.push_back(a);
   setMask(modifiedMask, a);
 }
 
@@ -102,7 +101,6 @@ void enterSorted(std::vector<int>& atoms, std::set<int>& set, const std::vector<
 // since but through this file.
 void flushAtomSets(bool synced = false) {
   enterSorted(newReachable, reachable_atoms, synced ? &reachableMask : nullptr);
-  enterSorted(newModified, modified_atoms, synced ? &modifiedMask : nullptr);
 }
 
 size_t reachableCount() { return reachable_atoms.size() + newReachable.size(); }
@@ -229,11 +227,8 @@ bool addGrounded(const int* params, int schema) {
 // Rebuilds the mirrors from the tables, which may have been filled before.
 void syncMirrors() {
   newReachable.clear();
-  newModified.clear();
   reachableMask.assign(reachableMask.size(), 0);
-  modifiedMask.assign(modifiedMask.size(), 0);
   for (int a : reachable_atoms) setMask(reachableMask, a);
-  for (int a : modified_atoms) setMask(modifiedMask, a);
   rebuildGroundedIndex(grounded_schema.size());
 }
 
@@ -242,19 +237,6 @@ bool allReachable(const Atoms& s) {
   for (int a : s)
     if (!isReachable(a)) return false;
   return true;
-}
-
-bool intersects(const std::set<int>& a, const std::set<int>& b) {
-  auto i = a.begin(), j = b.begin();
-  while (i != a.end() && j != b.end()) {
-    if (*i < *j)
-      ++i;
-    else if (*j < *i)
-      ++j;
-    else
-      return true;
-  }
-  return false;
 }
 
 int countParameters(const schema_t* s) {
@@ -789,17 +771,17 @@ void startIncremental() {
 
 // The tables a fixpoint starts from, for grounding again.
 struct grounding_start_t {
-  std::set<int> reachable, modified, negative, negPruned;
+  std::set<int> reachable, negative, negPruned;
   grounded_list_t operators;
 };
 
 grounding_start_t saveStart() {
-  return {reachable_atoms, modified_atoms, negative_precs, neg_pruned_atoms, grounded_schema};
+  return {reachable_atoms, negative_precs, neg_pruned_atoms, grounded_schema};
 }
 
 void restoreStart(const grounding_start_t& start) {
   reachable_atoms = start.reachable;
-  modified_atoms = start.modified;
+  modifiedMask.clear();
   negative_precs = start.negative;
   neg_pruned_atoms = start.negPruned;
   grounded_schema = start.operators;
@@ -879,6 +861,8 @@ std::set<int> changedNegated() {
 void computeReachableAtoms() {
   registerEntry("computeReachableAtoms()");
   syncMirrors();
+  // No atom is changed before the first operator is grounded.
+  modifiedMask.clear();
   keptNegatedMask.clear();
   grounding_start_t start;
   if (use_negative_preconditions) start = saveStart();
@@ -892,7 +876,6 @@ void computeReachableAtoms() {
   // more atoms; repeat until every changed atom met negated is kept.
   for (;;) {
     runFixpoint();
-    if (!intersects(negative_precs, modified_atoms) && !intersects(neg_pruned_atoms, modified_atoms)) break;
     std::set<int> changed = changedNegated();
     if (changed.empty()) break;
     if (!use_negative_preconditions) {
@@ -953,10 +936,9 @@ void releaseGroundingTables() {
   std::vector<grounded_slot_t>().swap(groundedIndex);
   groundedIndexed = 0;
   groundedSeen = 0;
-  for (std::set<int>* s : {&reachable_atoms, &modified_atoms, &negative_precs, &static_positive_atoms, &neg_pruned_atoms})
+  for (std::set<int>* s : {&reachable_atoms, &negative_precs, &static_positive_atoms, &neg_pruned_atoms})
     s->clear();
   newReachable.clear();
-  newModified.clear();
   for (std::vector<char>* m : {&reachableMask, &modifiedMask, &keptNegatedMask, &incremental, &addablePredicates})
     std::vector<char>().swap(*m);
   std::vector<schema_scan_t>().swap(schemaScans);
