@@ -43,24 +43,49 @@ std::set<int> neg_pruned_atoms;
 // grounding reads them, so they are never entered into a set. Beside it a
 // mirror of reachable_atoms, for the membership tests of every binding
 // tried.
-std::vector<char> reachableMask, modifiedMask;
+// One bit per atom: the masks of large instances then stay in cache.
+class AtomBits {
+ public:
+  bool test(int a) const {
+    const size_t w = static_cast<size_t>(a) >> 6;
+    return a >= 0 && w < words_.size() && (words_[w] >> (a & 63) & 1);
+  }
+  void set(int a) {
+    const size_t w = static_cast<size_t>(a) >> 6;
+    if (w >= words_.size()) words_.resize(std::max(w + 1, 2 * words_.size()), 0);
+    words_[w] |= uint64_t{1} << (a & 63);
+  }
+  // Every bit clear, keeping the room.
+  void reset() { std::fill(words_.begin(), words_.end(), 0); }
+  void clear() { words_.clear(); }
+  void release() { std::vector<uint64_t>().swap(words_); }
+  const std::vector<uint64_t>& words() const { return words_; }
 
-bool inMask(const std::vector<char>& mask, int a) {
-  return a >= 0 && static_cast<size_t>(a) < mask.size() && mask[a];
+ private:
+  std::vector<uint64_t> words_;
+};
+
+// Calls f(a) for every atom a of the words, in ascending order.
+template <typename F>
+void forEachBit(const std::vector<uint64_t>& words, F f) {
+  for (size_t w = 0; w < words.size(); ++w)
+    for (uint64_t bits = words[w]; bits; bits &= bits - 1)
+      f(static_cast<int>(w * 64 + static_cast<size_t>(__builtin_ctzll(bits))));
 }
+
+AtomBits reachableMask, modifiedMask;
+
+bool inMask(const AtomBits& mask, int a) { return mask.test(a); }
 
 bool isReachable(int a) { return inMask(reachableMask, a); }
 
 // Changed atoms whose negation a precondition may ask for (option -npre):
 // such a precondition is satisfiable for the fixpoint, so it never prunes.
-std::vector<char> keptNegatedMask;
+AtomBits keptNegatedMask;
 
 bool blocksNegated(int a) { return isReachable(a) && !inMask(keptNegatedMask, a); }
 
-void setMask(std::vector<char>& mask, int a) {
-  if (static_cast<size_t>(a) >= mask.size()) mask.resize(std::max<size_t>(a + 1, 2 * mask.size()), 0);
-  mask[a] = 1;
-}
+void setMask(AtomBits& mask, int a) { mask.set(a); }
 
 void wake(int a);
 
@@ -82,12 +107,11 @@ void addModified(int a) {
 
 // The atoms are not in `set` yet (their masks were clear). `mask`, when
 // given, holds them and the members of `set`.
-void enterSorted(std::vector<int>& atoms, std::set<int>& set, const std::vector<char>* mask) {
+void enterSorted(std::vector<int>& atoms, std::set<int>& set, const AtomBits* mask) {
   if (atoms.empty()) return;
-  if (mask && set.empty() && mask->size() / 16 < atoms.size()) {
+  if (mask && set.empty() && mask->words().size() < atoms.size()) {
     // The mask holds just these atoms: reading it in order beats sorting.
-    for (size_t a = 0; a < mask->size(); ++a)
-      if ((*mask)[a]) set.insert(set.end(), static_cast<int>(a));
+    forEachBit(mask->words(), [&](int a) { set.insert(set.end(), a); });
     atoms.clear();
     return;
   }
@@ -227,7 +251,7 @@ bool addGrounded(const int* params, int schema) {
 // Rebuilds the mirrors from the tables, which may have been filled before.
 void syncMirrors() {
   newReachable.clear();
-  reachableMask.assign(reachableMask.size(), 0);
+  reachableMask.reset();
   for (int a : reachable_atoms) setMask(reachableMask, a);
   rebuildGroundedIndex(grounded_schema.size());
 }
@@ -412,6 +436,33 @@ bool dueLater(const due_t& a, const due_t& b) {
 
 bool dueEarlier(const due_t& a, const due_t& b) { return dueLater(b, a); }
 
+// Sorts bindings of one schema whose orders fit, by order: a radix sort
+// on the order's bits beats comparisons on the large lists of some passes.
+void sortByOrder(std::vector<due_t>& due, std::vector<due_t>& spare) {
+  if (due.size() < 256) {
+    std::sort(due.begin(), due.end(), [](const due_t& a, const due_t& b) { return a.order < b.order; });
+    return;
+  }
+  constexpr int DIGIT_BITS = 11;
+  constexpr size_t DIGITS = size_t{1} << DIGIT_BITS;
+  uint64_t bits = 0;
+  for (const due_t& d : due) bits |= d.order;
+  std::vector<uint32_t> count(DIGITS);
+  spare.resize(due.size());
+  for (int shift = 0; shift < 64 && (bits >> shift) != 0; shift += DIGIT_BITS) {
+    std::fill(count.begin(), count.end(), 0);
+    for (const due_t& d : due) ++count[(d.order >> shift) & (DIGITS - 1)];
+    uint32_t sum = 0;
+    for (uint32_t& c : count) {
+      const uint32_t n = c;
+      c = sum;
+      sum += n;
+    }
+    for (const due_t& d : due) spare[count[(d.order >> shift) & (DIGITS - 1)]++] = d;
+    due.swap(spare);
+  }
+}
+
 void wake(int a) {
   if (waitedAtoms == 0 || a < 0 || static_cast<size_t>(a) >= waiting.size() || waiting[static_cast<size_t>(a)] == 0)
     return;
@@ -564,7 +615,11 @@ void retryDue(int schema) {
   // it are after the cursor, and a heap merges them in.
   dueSorted.swap(dueAhead[static_cast<size_t>(schema)]);
   dueAhead[static_cast<size_t>(schema)].clear();
-  std::sort(dueSorted.begin(), dueSorted.end(), dueEarlier);
+  if (!orderWeights[static_cast<size_t>(schema)].empty())
+    sortByOrder(dueSorted, dueAhead[static_cast<size_t>(schema)]);
+  else
+    std::sort(dueSorted.begin(), dueSorted.end(), dueEarlier);
+  dueAhead[static_cast<size_t>(schema)].clear();
   dueSortedNext = 0;
   for (;;) {
     due_t due;
@@ -898,9 +953,12 @@ void computeReachableAtoms() {
   // The fixpoint left the masks equal to the sets; reading them in order
   // is cheaper than walking both trees.
   static_atoms.clear();
-  for (size_t a = 0; a < reachableMask.size(); ++a)
-    if (reachableMask[a] && !inMask(modifiedMask, static_cast<int>(a)))
-      static_atoms.insert(static_atoms.end(), static_cast<int>(a));
+  {
+    std::vector<uint64_t> unchanged = reachableMask.words();
+    const std::vector<uint64_t>& changed = modifiedMask.words();
+    for (size_t w = 0; w < std::min(unchanged.size(), changed.size()); ++w) unchanged[w] &= ~changed[w];
+    forEachBit(unchanged, [](int a) { static_atoms.insert(static_atoms.end(), a); });
+  }
 
   std::set<int> plain;
   collectPlainFormulaPosAtoms(initialSituation, plain);
@@ -939,8 +997,8 @@ void releaseGroundingTables() {
   for (std::set<int>* s : {&reachable_atoms, &negative_precs, &static_positive_atoms, &neg_pruned_atoms})
     s->clear();
   newReachable.clear();
-  for (std::vector<char>* m : {&reachableMask, &modifiedMask, &keptNegatedMask, &incremental, &addablePredicates})
-    std::vector<char>().swap(*m);
+  for (AtomBits* m : {&reachableMask, &modifiedMask, &keptNegatedMask}) m->release();
+  for (std::vector<char>* m : {&incremental, &addablePredicates}) std::vector<char>().swap(*m);
   std::vector<schema_scan_t>().swap(schemaScans);
   std::vector<due_t>().swap(dueNow);
   std::vector<due_t>().swap(dueNext);
