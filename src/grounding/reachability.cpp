@@ -361,9 +361,13 @@ std::vector<due_t> dueNow;   // heap
 std::vector<due_t> dueSorted;
 size_t dueSortedNext = 0;
 std::vector<due_t> dueNext;  // bindings to try in the next pass
-// Per schema, per level: the weight of the level's digit in a path's order
+// Per schema, per level: the bits of the level's digit in a path's order
 // (see orderOf); empty when a path may not fit in 64 bits.
-std::vector<std::vector<uint64_t>> orderWeights;
+struct order_field_t {
+  int shift;
+  uint64_t mask;
+};
+std::vector<std::vector<order_field_t>> orderFields;
 std::vector<char> incremental;         // per schema: enumerated this way
 // Per schema without parameters whose scan is usable and has no negated
 // preconditions: 1 until its one binding is grounded, then 2. Grounding it
@@ -402,14 +406,15 @@ bool afterCursor(const pending_t& p) {
 }
 
 // The enumeration order of the paths of a schema as one number: the
-// candidate index + 1 of each level as the digits of a mixed radix number,
-// 0 for the levels below the binding, so a binding comes before its
-// extensions. Equal orders of different bindings only when they do not fit.
+// candidate index + 1 of each level in a bit field of its own, the first
+// level highest, 0 for the levels below the binding, so a binding comes
+// before its extensions. Equal orders of different bindings only when they
+// do not fit. Whole bit fields let the path be read back without dividing.
 uint64_t orderOf(int schema, const int* path, int level) {
-  const std::vector<uint64_t>& w = orderWeights[static_cast<size_t>(schema)];
-  if (w.empty()) return 0;
+  const std::vector<order_field_t>& f = orderFields[static_cast<size_t>(schema)];
+  if (f.empty()) return 0;
   uint64_t order = 0;
-  for (int l = 0; l <= level; ++l) order += static_cast<uint64_t>(path[l] + 1) * w[static_cast<size_t>(l)];
+  for (int l = 0; l <= level; ++l) order |= static_cast<uint64_t>(path[l] + 1) << f[static_cast<size_t>(l)].shift;
   return order;
 }
 
@@ -502,7 +507,7 @@ void wake(int a) {
 // one already.
 due_t keepPending(int id) {
   if (id >= 0) return {0, cursorSchema, id};
-  if (!orderWeights[static_cast<size_t>(cursorSchema)].empty())
+  if (!orderFields[static_cast<size_t>(cursorSchema)].empty())
     return {orderOf(cursorSchema, cursorPath, cursorLevel), cursorSchema, -1};
   pending_t p{cursorSchema, cursorLevel, static_cast<uint32_t>(pendingPaths.size())};
   pendingPaths.insert(pendingPaths.end(), cursorPath, cursorPath + cursorLevel + 1);
@@ -615,7 +620,7 @@ void retryDue(int schema) {
   // it are after the cursor, and a heap merges them in.
   dueSorted.swap(dueAhead[static_cast<size_t>(schema)]);
   dueAhead[static_cast<size_t>(schema)].clear();
-  if (!orderWeights[static_cast<size_t>(schema)].empty())
+  if (!orderFields[static_cast<size_t>(schema)].empty())
     sortByOrder(dueSorted, dueAhead[static_cast<size_t>(schema)]);
   else
     std::sort(dueSorted.begin(), dueSorted.end(), dueEarlier);
@@ -635,15 +640,13 @@ void retryDue(int schema) {
       break;
     }
     const int id = due.id;
-    const std::vector<uint64_t>& weights = orderWeights[static_cast<size_t>(schema)];
+    const std::vector<order_field_t>& fields = orderFields[static_cast<size_t>(schema)];
     int level = -1;
-    if (!weights.empty()) {
+    if (!fields.empty()) {
       // The path from its order: the record is likely out of cache.
-      uint64_t rest = due.order;
-      for (size_t l = 0; l < weights.size(); ++l) {
-        uint64_t digit = rest / weights[l];
+      for (size_t l = 0; l < fields.size(); ++l) {
+        uint64_t digit = due.order >> fields[l].shift & fields[l].mask;
         if (digit == 0) break;
-        rest %= weights[l];
         cursorPath[l] = static_cast<int>(digit - 1);
         level = static_cast<int>(l);
       }
@@ -807,20 +810,20 @@ void startIncremental() {
     int n = countParameters(_low_schemaTable[i]);
     for (int l = 0; l < n; ++l) levelFilters[static_cast<size_t>(i)].push_back(makeFilter(i, l));
   }
-  orderWeights.assign(static_cast<size_t>(_low_numberSchema), {});
+  orderFields.assign(static_cast<size_t>(_low_numberSchema), {});
   for (int i = 0; i < _low_numberSchema; ++i) {
     if (!incremental[static_cast<size_t>(i)]) continue;
     int n = countParameters(_low_schemaTable[i]);
-    std::vector<uint64_t> w(static_cast<size_t>(n));
-    uint64_t weight = 1;
-    bool fits = true;
-    for (int l = n; l-- > 0 && fits;) {
-      w[static_cast<size_t>(l)] = weight;
+    std::vector<order_field_t> f(static_cast<size_t>(n));
+    int shift = 0;
+    for (int l = n; l-- > 0 && shift < 64;) {
       const std::vector<int>& candidates = candidatesOf(i, l);
-      uint64_t radix = static_cast<uint64_t>(std::find(candidates.begin(), candidates.end(), 0) - candidates.begin()) + 1;
-      fits = !__builtin_mul_overflow(weight, radix, &weight);
+      const uint64_t count = static_cast<uint64_t>(std::find(candidates.begin(), candidates.end(), 0) - candidates.begin());
+      const int width = count == 0 ? 0 : 64 - __builtin_clzll(count);
+      f[static_cast<size_t>(l)] = {shift, width == 0 ? 0 : ~uint64_t{0} >> (64 - width)};
+      shift += width;
     }
-    if (fits) orderWeights[static_cast<size_t>(i)] = std::move(w);
+    if (shift < 64) orderFields[static_cast<size_t>(i)] = std::move(f);
   }
 }
 
@@ -892,7 +895,7 @@ void runFixpoint() {
   waitedAtoms = 0;
   std::vector<std::vector<due_t>>().swap(dueAhead);
   std::vector<due_t>().swap(dueSorted);
-  std::vector<std::vector<uint64_t>>().swap(orderWeights);
+  std::vector<std::vector<order_field_t>>().swap(orderFields);
   std::vector<std::vector<level_filter_t>>().swap(levelFilters);
   std::vector<char>().swap(parameterless);
   // The index misses the operators that skipped it.
