@@ -717,7 +717,9 @@ bool groundsOnce(int schema) {
 }
 
 // Whether every key the template can be built into is numbered by a block.
-bool alwaysNumbered(int schema, const atom_template_t& t) {
+// `covered`, when given, keeps the answers per argument and parameter of
+// the schema: some schemas have thousands of effect atoms.
+bool alwaysNumbered(int schema, const atom_template_t& t, std::unordered_map<uint64_t, bool>* covered = nullptr) {
   int arity = t.length - 1;
   for (int i = 1; i < t.length; ++i) {
     int code = t.key[i];
@@ -725,9 +727,21 @@ bool alwaysNumbered(int schema, const atom_template_t& t) {
       if (!blockCovers(t.key[0], arity, i - 1, code)) return false;
       continue;
     }
+    const uint64_t key = static_cast<uint64_t>(t.key[0]) << 32 | static_cast<uint64_t>(arity) << 16 |
+                         static_cast<uint64_t>(i) << 8 | static_cast<uint64_t>(-code);
+    if (covered) {
+      auto it = covered->find(key);
+      if (it != covered->end()) {
+        if (!it->second) return false;
+        continue;
+      }
+    }
     const std::vector<int>& candidates = candidatesOf(schema, -code - 1);
-    for (size_t c = 0; c < candidates.size() && candidates[c] != 0; ++c)
-      if (!blockCovers(t.key[0], arity, i - 1, candidates[c])) return false;
+    bool all = true;
+    for (size_t c = 0; c < candidates.size() && candidates[c] != 0 && all; ++c)
+      all = blockCovers(t.key[0], arity, i - 1, candidates[c]);
+    if (covered) covered->emplace(key, all);
+    if (!all) return false;
   }
   return true;
 }
@@ -929,6 +943,13 @@ void computeReachableAtoms() {
   for (int i = 0; i < _low_numberSchema; ++i)
     if (_low_schemaTable[i] && static_cast<size_t>(i) < _low_vars.size())
       schemaScans[i] = compileSchemaScan(_low_schemaTable[i], _low_vars[i].data());
+  // The effect atoms of a partial binding are looked up for their numbering
+  // only; those numbered by a block whatever the binding need no lookup.
+  for (int i = 0; i < _low_numberSchema; ++i) {
+    std::unordered_map<uint64_t, bool> covered;
+    for (std::vector<atom_template_t>& level : schemaScans[static_cast<size_t>(i)].effectAt)
+      for (atom_template_t& t : level) t.entered = alwaysNumbered(i, t, &covered);
+  }
 
   // Keeping a negated precondition grounds more operators, which may change
   // more atoms; repeat until every changed atom met negated is kept.
