@@ -39,10 +39,6 @@ std::vector<schema_scan_t> schemaScans;
 // while a precondition asked for their negation.
 std::set<int> neg_pruned_atoms;
 
-// Atoms added or deleted by some grounded operator, by atom number: only
-// grounding reads them, so they are never entered into a set. Beside it a
-// mirror of reachable_atoms, for the membership tests of every binding
-// tried.
 // One bit per atom: the masks of large instances then stay in cache.
 class AtomBits {
  public:
@@ -73,6 +69,9 @@ void forEachBit(const std::vector<uint64_t>& words, F f) {
       f(static_cast<int>(w * 64 + static_cast<size_t>(__builtin_ctzll(bits))));
 }
 
+// A mirror of reachable_atoms, for the membership tests of every binding
+// tried; and the atoms added or deleted by some grounded operator: only
+// grounding reads those, so they are never entered into a set.
 AtomBits reachableMask, modifiedMask;
 
 bool inMask(const AtomBits& mask, int a) { return mask.test(a); }
@@ -974,8 +973,8 @@ void computeReachableAtoms() {
     restoreStart(start);
   }
 
-  // The fixpoint left the masks equal to the sets; reading them in order
-  // is cheaper than walking both trees.
+  // The fixpoint left the reachable mask equal to its set; reading the
+  // masks in order is cheaper than walking a tree.
   static_atoms.clear();
   {
     std::vector<uint64_t> unchanged = reachableMask.words();
