@@ -10,6 +10,9 @@ struct Compiler {
   std::vector<int> levelOf;  // by parameter number; -1: never bound by the enumeration
   schema_scan_t scan;
   bool usable = true;
+  // Whether the order binds a parameter: without one no partial binding is
+  // tested, and the effect atoms by level would never be read.
+  bool byLevel = false;
 
   bool isVariable(const idList_t* a) const { return !a->name.empty() && a->name[0] == '?'; }
 
@@ -123,7 +126,7 @@ struct Compiler {
         if (!f->atomic.equal) {
           atom_template_t t;
           if (atom(f, t)) {
-            add(scan.effectAt, t);
+            if (byLevel) add(scan.effectAt, t);
             if (effectsUsable) {
               scan.effects.push_back(t);
               scan.condition.push_back(0);
@@ -246,6 +249,7 @@ schema_scan_t compileSchemaScan(const schema_t* schema, const int* positions) {
   c.levelOf.assign(ATOM_KEY_SIZE, -1);
   for (int i = 0; positions && positions[i] != 0; ++i)
     if (positions[i] > 0 && positions[i] < ATOM_KEY_SIZE) c.levelOf[positions[i]] = i;
+  c.byLevel = positions && positions[0] != 0;
   // A precondition kept as disjuncts has its own test in the general walk.
   if (schema->prec_dnf) c.usable = false;
   c.precondition(schema->prec);
@@ -305,7 +309,8 @@ bool scanLevel(const schema_scan_t& scan, int level, const int* parameters, bool
   if (!equalitiesHold(scan, l, parameters)) return false;
 
   if (l < scan.effectAt.size())
-    for (const atom_template_t& t : scan.effectAt[l]) lookUp(t, parameters, views);
+    for (const atom_template_t& t : scan.effectAt[l])
+      if (!t.entered) lookUp(t, parameters, views);
 
   if (positive.empty()) return true;
   bool kept = true;

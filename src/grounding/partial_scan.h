@@ -22,6 +22,9 @@ struct atom_template_t {
   bool negated;
   int level;      // index in the binding order of the position completing it
   int block;      // atomBlockOf its predicate and arity when compiled
+  // Set by the caller: every key the template can be built into names an
+  // atom entered already, so a lookup only for its number may be skipped.
+  bool entered = false;
 };
 
 struct equality_template_t {
@@ -35,7 +38,8 @@ struct schema_scan_t {
   unsigned blockGeneration = 0;  // of the atom blocks the templates name
   std::vector<std::vector<atom_template_t>> precAt;    // positive and negated, by level
   std::vector<std::vector<equality_template_t>> equalAt;
-  std::vector<std::vector<atom_template_t>> effectAt;  // condition atoms excluded
+  // Condition atoms excluded; empty when the order binds no parameter.
+  std::vector<std::vector<atom_template_t>> effectAt;
   std::vector<atom_template_t> negated;                // negated preconditions, walk order
   // For complete bindings: the effect atoms and the conditions of
   // conditional effects, in walk order; `condition` tells them apart.

@@ -18,7 +18,6 @@
 
 grounded_list_t grounded_schema;
 std::set<int> reachable_atoms;
-std::set<int> modified_atoms;
 std::set<int> negative_precs;
 std::set<int> static_atoms;
 std::set<int> static_positive_atoms;
@@ -40,33 +39,59 @@ std::vector<schema_scan_t> schemaScans;
 // while a precondition asked for their negation.
 std::set<int> neg_pruned_atoms;
 
-// Mirrors of reachable_atoms and modified_atoms by atom number, for the
-// membership tests of every binding tried.
-std::vector<char> reachableMask, modifiedMask;
+// One bit per atom: the masks of large instances then stay in cache.
+class AtomBits {
+ public:
+  bool test(int a) const {
+    const size_t w = static_cast<size_t>(a) >> 6;
+    return a >= 0 && w < words_.size() && (words_[w] >> (a & 63) & 1);
+  }
+  void set(int a) {
+    const size_t w = static_cast<size_t>(a) >> 6;
+    if (w >= words_.size()) words_.resize(std::max(w + 1, 2 * words_.size()), 0);
+    words_[w] |= uint64_t{1} << (a & 63);
+  }
+  // Every bit clear, keeping the room.
+  void reset() { std::fill(words_.begin(), words_.end(), 0); }
+  void clear() { words_.clear(); }
+  void release() { std::vector<uint64_t>().swap(words_); }
+  const std::vector<uint64_t>& words() const { return words_; }
 
-bool inMask(const std::vector<char>& mask, int a) {
-  return a >= 0 && static_cast<size_t>(a) < mask.size() && mask[a];
+ private:
+  std::vector<uint64_t> words_;
+};
+
+// Calls f(a) for every atom a of the words, in ascending order.
+template <typename F>
+void forEachBit(const std::vector<uint64_t>& words, F f) {
+  for (size_t w = 0; w < words.size(); ++w)
+    for (uint64_t bits = words[w]; bits; bits &= bits - 1)
+      f(static_cast<int>(w * 64 + static_cast<size_t>(__builtin_ctzll(bits))));
 }
+
+// A mirror of reachable_atoms, for the membership tests of every binding
+// tried; and the atoms added or deleted by some grounded operator: only
+// grounding reads those, so they are never entered into a set.
+AtomBits reachableMask, modifiedMask;
+
+bool inMask(const AtomBits& mask, int a) { return mask.test(a); }
 
 bool isReachable(int a) { return inMask(reachableMask, a); }
 
 // Changed atoms whose negation a precondition may ask for (option -npre):
 // such a precondition is satisfiable for the fixpoint, so it never prunes.
-std::vector<char> keptNegatedMask;
+AtomBits keptNegatedMask;
 
 bool blocksNegated(int a) { return isReachable(a) && !inMask(keptNegatedMask, a); }
 
-void setMask(std::vector<char>& mask, int a) {
-  if (static_cast<size_t>(a) >= mask.size()) mask.resize(std::max<size_t>(a + 1, 2 * mask.size()), 0);
-  mask[a] = 1;
-}
+void setMask(AtomBits& mask, int a) { mask.set(a); }
 
 void wake(int a);
 
-// Atoms new to reachable_atoms and modified_atoms, entered in bulk by
-// flushAtomSets: one tree insertion per atom as it is found costs more than
-// the rest of grounding on large instances.
-std::vector<int> newReachable, newModified;
+// Atoms new to reachable_atoms, entered in bulk by flushAtomSets: one tree
+// insertion per atom as it is found costs more than the rest of grounding
+// on large instances.
+std::vector<int> newReachable;
 
 void addReachable(int a) {
   if (inMask(reachableMask, a)) return;
@@ -76,19 +101,16 @@ void addReachable(int a) {
 }
 
 void addModified(int a) {
-  if (inMask(modifiedMask, a)) return;
-  newModified.push_back(a);
   setMask(modifiedMask, a);
 }
 
 // The atoms are not in `set` yet (their masks were clear). `mask`, when
 // given, holds them and the members of `set`.
-void enterSorted(std::vector<int>& atoms, std::set<int>& set, const std::vector<char>* mask) {
+void enterSorted(std::vector<int>& atoms, std::set<int>& set, const AtomBits* mask) {
   if (atoms.empty()) return;
-  if (mask && set.empty() && mask->size() / 16 < atoms.size()) {
+  if (mask && set.empty() && mask->words().size() < atoms.size()) {
     // The mask holds just these atoms: reading it in order beats sorting.
-    for (size_t a = 0; a < mask->size(); ++a)
-      if ((*mask)[a]) set.insert(set.end(), static_cast<int>(a));
+    forEachBit(mask->words(), [&](int a) { set.insert(set.end(), a); });
     atoms.clear();
     return;
   }
@@ -102,7 +124,6 @@ void enterSorted(std::vector<int>& atoms, std::set<int>& set, const std::vector<
 // since but through this file.
 void flushAtomSets(bool synced = false) {
   enterSorted(newReachable, reachable_atoms, synced ? &reachableMask : nullptr);
-  enterSorted(newModified, modified_atoms, synced ? &modifiedMask : nullptr);
 }
 
 size_t reachableCount() { return reachable_atoms.size() + newReachable.size(); }
@@ -229,11 +250,8 @@ bool addGrounded(const int* params, int schema) {
 // Rebuilds the mirrors from the tables, which may have been filled before.
 void syncMirrors() {
   newReachable.clear();
-  newModified.clear();
-  reachableMask.assign(reachableMask.size(), 0);
-  modifiedMask.assign(modifiedMask.size(), 0);
+  reachableMask.reset();
   for (int a : reachable_atoms) setMask(reachableMask, a);
-  for (int a : modified_atoms) setMask(modifiedMask, a);
   rebuildGroundedIndex(grounded_schema.size());
 }
 
@@ -242,19 +260,6 @@ bool allReachable(const Atoms& s) {
   for (int a : s)
     if (!isReachable(a)) return false;
   return true;
-}
-
-bool intersects(const std::set<int>& a, const std::set<int>& b) {
-  auto i = a.begin(), j = b.begin();
-  while (i != a.end() && j != b.end()) {
-    if (*i < *j)
-      ++i;
-    else if (*j < *i)
-      ++j;
-    else
-      return true;
-  }
-  return false;
 }
 
 int countParameters(const schema_t* s) {
@@ -322,29 +327,46 @@ namespace {
 // reachable before the enumeration would reach it in this pass is tried in
 // this pass, otherwise in the next. Atoms are looked up first by the same
 // tests in the same order, so their numbers do not change either.
+//
+// A binding of a schema whose orders fit (see orderOf) is known by its
+// order alone; the others keep a record of their path.
 struct pending_t {
   int schema;
   int level;       // position in the binding order of the last bound parameter
   uint32_t path;   // offset in pendingPaths: the candidate index at each level
-  int next;        // next binding waiting for the same atom; -1: none
-  uint64_t order;  // orderOf its path; 0 when the schema's paths do not fit
 };
 std::vector<pending_t> pendings;
 std::vector<int> pendingPaths;
-// By atom number: the first binding waiting for it, -1 for none.
-std::vector<int> waiting;
-size_t waitedAtoms = 0;  // atoms with a binding waiting
-// A binding due, with what orders it, so that the heap reads no record.
+// A binding waiting or due, with what orders it, so that ordering it reads
+// no record.
 struct due_t {
-  uint64_t order;
+  uint64_t order;  // orderOf its path; 0 when the schema's paths do not fit
   int schema;
-  int id;
+  int id;          // its record in pendings; -1 when its order tells its path
 };
-std::vector<due_t> dueNow;   // heap: bindings to try later in this pass
+// By atom number: position + 1 in waitLists of the bindings waiting for it,
+// 0 for none. A list is contiguous, so waking many bindings reads no
+// scattered records.
+std::vector<int> waiting;
+std::vector<std::vector<due_t>> waitLists;
+std::vector<int> freeWaitLists;  // emptied, kept with their room
+size_t waitedAtoms = 0;  // atoms with a binding waiting
+// Bindings due in this pass of schemas after the one under test, by
+// schema, in no order: each is sorted once when its schema's turn comes.
+std::vector<std::vector<due_t>> dueAhead;
+// Bindings due in this pass of the schema under test after the cursor,
+// and the sorted ones of its turn, with the next to try.
+std::vector<due_t> dueNow;   // heap
+std::vector<due_t> dueSorted;
+size_t dueSortedNext = 0;
 std::vector<due_t> dueNext;  // bindings to try in the next pass
-// Per schema, per level: the weight of the level's digit in a path's order
+// Per schema, per level: the bits of the level's digit in a path's order
 // (see orderOf); empty when a path may not fit in 64 bits.
-std::vector<std::vector<uint64_t>> orderWeights;
+struct order_field_t {
+  int shift;
+  uint64_t mask;
+};
+std::vector<std::vector<order_field_t>> orderFields;
 std::vector<char> incremental;         // per schema: enumerated this way
 // Per schema without parameters whose scan is usable and has no negated
 // preconditions: 1 until its one binding is grounded, then 2. Grounding it
@@ -375,7 +397,6 @@ int cursorPath[PARAM_SLOTS];
 // Whether pending `p` comes after the binding under test in enumeration
 // order (a binding comes before the bindings that extend it).
 bool afterCursor(const pending_t& p) {
-  if (p.schema != cursorSchema) return p.schema > cursorSchema;
   const int* path = &pendingPaths[p.path];
   int n = std::min(p.level, cursorLevel) + 1;
   for (int i = 0; i < n; ++i)
@@ -384,14 +405,15 @@ bool afterCursor(const pending_t& p) {
 }
 
 // The enumeration order of the paths of a schema as one number: the
-// candidate index + 1 of each level as the digits of a mixed radix number,
-// 0 for the levels below the binding, so a binding comes before its
-// extensions. Equal orders of different bindings only when they do not fit.
+// candidate index + 1 of each level in a bit field of its own, the first
+// level highest, 0 for the levels below the binding, so a binding comes
+// before its extensions. Equal orders of different bindings only when they
+// do not fit. Whole bit fields let the path be read back without dividing.
 uint64_t orderOf(int schema, const int* path, int level) {
-  const std::vector<uint64_t>& w = orderWeights[static_cast<size_t>(schema)];
-  if (w.empty()) return 0;
+  const std::vector<order_field_t>& f = orderFields[static_cast<size_t>(schema)];
+  if (f.empty()) return 0;
   uint64_t order = 0;
-  for (int l = 0; l <= level; ++l) order += static_cast<uint64_t>(path[l] + 1) * w[static_cast<size_t>(l)];
+  for (int l = 0; l <= level; ++l) order |= static_cast<uint64_t>(path[l] + 1) << f[static_cast<size_t>(l)].shift;
   return order;
 }
 
@@ -411,50 +433,102 @@ bool reachedLater(int x, int y) {
 bool dueLater(const due_t& a, const due_t& b) {
   if (a.schema != b.schema) return a.schema > b.schema;
   if (a.order != b.order) return a.order > b.order;
-  return reachedLater(a.id, b.id);
+  // Equal orders that fit are one binding (sorting compares an element
+  // with itself).
+  return a.id >= 0 && b.id >= 0 && reachedLater(a.id, b.id);
 }
 
-due_t dueOf(int id) {
-  const pending_t& p = pendings[static_cast<size_t>(id)];
-  return {p.order, p.schema, id};
+bool dueEarlier(const due_t& a, const due_t& b) { return dueLater(b, a); }
+
+// Sorts bindings of one schema whose orders fit, by order: a radix sort
+// on the order's bits beats comparisons on the large lists of some passes.
+void sortByOrder(std::vector<due_t>& due, std::vector<due_t>& spare) {
+  if (due.size() < 256) {
+    std::sort(due.begin(), due.end(), [](const due_t& a, const due_t& b) { return a.order < b.order; });
+    return;
+  }
+  constexpr int DIGIT_BITS = 11;
+  constexpr size_t DIGITS = size_t{1} << DIGIT_BITS;
+  uint64_t bits = 0;
+  for (const due_t& d : due) bits |= d.order;
+  std::vector<uint32_t> count(DIGITS);
+  spare.resize(due.size());
+  for (int shift = 0; shift < 64 && (bits >> shift) != 0; shift += DIGIT_BITS) {
+    std::fill(count.begin(), count.end(), 0);
+    for (const due_t& d : due) ++count[(d.order >> shift) & (DIGITS - 1)];
+    uint32_t sum = 0;
+    for (uint32_t& c : count) {
+      const uint32_t n = c;
+      c = sum;
+      sum += n;
+    }
+    for (const due_t& d : due) spare[count[(d.order >> shift) & (DIGITS - 1)]++] = d;
+    due.swap(spare);
+  }
 }
 
 void wake(int a) {
-  if (waitedAtoms == 0 || a < 0 || static_cast<size_t>(a) >= waiting.size() || waiting[static_cast<size_t>(a)] < 0)
+  if (waitedAtoms == 0 || a < 0 || static_cast<size_t>(a) >= waiting.size() || waiting[static_cast<size_t>(a)] == 0)
     return;
-  for (int id = waiting[static_cast<size_t>(a)]; id >= 0;) {
-    pending_t& p = pendings[static_cast<size_t>(id)];
-    int next = p.next;
-    p.next = -1;
-    if (afterCursor(p)) {
-      dueNow.push_back(dueOf(id));
+  const int list = waiting[static_cast<size_t>(a)] - 1;
+  bool cursorKnown = false;
+  uint64_t cursorOrder = 0;
+  for (const due_t& due : waitLists[static_cast<size_t>(list)]) {
+    if (due.schema > cursorSchema) {
+      dueAhead[static_cast<size_t>(due.schema)].push_back(due);
+      continue;
+    }
+    bool after = false;
+    if (due.schema == cursorSchema) {
+      if (due.id >= 0) {
+        after = afterCursor(pendings[static_cast<size_t>(due.id)]);
+      } else {
+        if (!cursorKnown) cursorOrder = orderOf(cursorSchema, cursorPath, cursorLevel);
+        cursorKnown = true;
+        // Orders that fit are distinct and follow the enumeration.
+        after = due.order > cursorOrder;
+      }
+    }
+    if (after) {
+      dueNow.push_back(due);
       std::push_heap(dueNow.begin(), dueNow.end(), dueLater);
     } else {
-      dueNext.push_back(dueOf(id));
+      dueNext.push_back(due);
     }
-    id = next;
   }
-  waiting[static_cast<size_t>(a)] = -1;
+  waitLists[static_cast<size_t>(list)].clear();
+  freeWaitLists.push_back(list);
+  waiting[static_cast<size_t>(a)] = 0;
   --waitedAtoms;
 }
 
-// The binding under test as a pending one (`id` < 0: a new record).
-int keepPending(int id) {
-  if (id >= 0) return id;
-  pending_t p{cursorSchema, cursorLevel, static_cast<uint32_t>(pendingPaths.size()), -1,
-              orderOf(cursorSchema, cursorPath, cursorLevel)};
+// The binding under test as a pending one; `id` is its record, if it has
+// one already.
+due_t keepPending(int id) {
+  if (id >= 0) return {0, cursorSchema, id};
+  if (!orderFields[static_cast<size_t>(cursorSchema)].empty())
+    return {orderOf(cursorSchema, cursorPath, cursorLevel), cursorSchema, -1};
+  pending_t p{cursorSchema, cursorLevel, static_cast<uint32_t>(pendingPaths.size())};
   pendingPaths.insert(pendingPaths.end(), cursorPath, cursorPath + cursorLevel + 1);
   pendings.push_back(p);
-  return static_cast<int>(pendings.size()) - 1;
+  return {0, cursorSchema, static_cast<int>(pendings.size()) - 1};
 }
 
-void waitFor(int id, int atom) {
+void waitFor(const due_t& due, int atom) {
   if (static_cast<size_t>(atom) >= waiting.size())
-    waiting.resize(std::max<size_t>(static_cast<size_t>(atom) + 1, 2 * waiting.size()), -1);
-  int& head = waiting[static_cast<size_t>(atom)];
-  if (head < 0) ++waitedAtoms;
-  pendings[static_cast<size_t>(id)].next = head;
-  head = id;
+    waiting.resize(std::max<size_t>(static_cast<size_t>(atom) + 1, 2 * waiting.size()), 0);
+  int& slot = waiting[static_cast<size_t>(atom)];
+  if (slot == 0) {
+    ++waitedAtoms;
+    if (!freeWaitLists.empty()) {
+      slot = freeWaitLists.back() + 1;
+      freeWaitLists.pop_back();
+    } else {
+      waitLists.emplace_back();
+      slot = static_cast<int>(waitLists.size());
+    }
+  }
+  waitLists[static_cast<size_t>(slot) - 1].push_back(due);
 }
 
 bool groundBinding(int* params, int schema, bool precChecked = false);
@@ -479,7 +553,7 @@ void tryBinding(int schema, int level, int id) {
   }
   parameters[level + 2] = -1;
   // Not grounded now: the whole enumeration would try it in every pass.
-  if (!groundBinding(parameters, schema, true)) dueNext.push_back(dueOf(keepPending(id)));
+  if (!groundBinding(parameters, schema, true)) dueNext.push_back(keepPending(id));
 }
 
 const std::vector<int>& candidatesOf(int schema, int level) {
@@ -541,20 +615,37 @@ void enumerateFrom(int schema, int level) {
 
 // Tries the pending bindings of `schema` due in this pass, in order.
 void retryDue(int schema) {
-  while (!dueNow.empty() && dueNow.front().schema == schema) {
-    std::pop_heap(dueNow.begin(), dueNow.end(), dueLater);
-    const due_t due = dueNow.back();
+  // Those due before its turn, sorted at once; those that come due during
+  // it are after the cursor, and a heap merges them in.
+  dueSorted.swap(dueAhead[static_cast<size_t>(schema)]);
+  dueAhead[static_cast<size_t>(schema)].clear();
+  if (!orderFields[static_cast<size_t>(schema)].empty())
+    sortByOrder(dueSorted, dueAhead[static_cast<size_t>(schema)]);
+  else
+    std::sort(dueSorted.begin(), dueSorted.end(), dueEarlier);
+  dueAhead[static_cast<size_t>(schema)].clear();
+  dueSortedNext = 0;
+  for (;;) {
+    due_t due;
+    const bool fromHeap = !dueNow.empty() && (dueSortedNext == dueSorted.size() ||
+                                              dueLater(dueSorted[dueSortedNext], dueNow.front()));
+    if (fromHeap) {
+      std::pop_heap(dueNow.begin(), dueNow.end(), dueLater);
+      due = dueNow.back();
+      dueNow.pop_back();
+    } else if (dueSortedNext < dueSorted.size()) {
+      due = dueSorted[dueSortedNext++];
+    } else {
+      break;
+    }
     const int id = due.id;
-    dueNow.pop_back();
-    const std::vector<uint64_t>& weights = orderWeights[static_cast<size_t>(schema)];
+    const std::vector<order_field_t>& fields = orderFields[static_cast<size_t>(schema)];
     int level = -1;
-    if (!weights.empty()) {
+    if (!fields.empty()) {
       // The path from its order: the record is likely out of cache.
-      uint64_t rest = due.order;
-      for (size_t l = 0; l < weights.size(); ++l) {
-        uint64_t digit = rest / weights[l];
+      for (size_t l = 0; l < fields.size(); ++l) {
+        uint64_t digit = due.order >> fields[l].shift & fields[l].mask;
         if (digit == 0) break;
-        rest %= weights[l];
         cursorPath[l] = static_cast<int>(digit - 1);
         level = static_cast<int>(l);
       }
@@ -579,9 +670,8 @@ void retryDue(int schema) {
 }
 
 void startPass() {
-  dueNow.swap(dueNext);
+  for (const due_t& due : dueNext) dueAhead[static_cast<size_t>(due.schema)].push_back(due);
   dueNext.clear();
-  std::make_heap(dueNow.begin(), dueNow.end(), dueLater);
 }
 
 void collectPredicates(const formula_t* f, std::vector<char>& out) {
@@ -626,7 +716,9 @@ bool groundsOnce(int schema) {
 }
 
 // Whether every key the template can be built into is numbered by a block.
-bool alwaysNumbered(int schema, const atom_template_t& t) {
+// `covered`, when given, keeps the answers per argument and parameter of
+// the schema: some schemas have thousands of effect atoms.
+bool alwaysNumbered(int schema, const atom_template_t& t, std::unordered_map<uint64_t, bool>* covered = nullptr) {
   int arity = t.length - 1;
   for (int i = 1; i < t.length; ++i) {
     int code = t.key[i];
@@ -634,9 +726,21 @@ bool alwaysNumbered(int schema, const atom_template_t& t) {
       if (!blockCovers(t.key[0], arity, i - 1, code)) return false;
       continue;
     }
+    const uint64_t key = static_cast<uint64_t>(t.key[0]) << 32 | static_cast<uint64_t>(arity) << 16 |
+                         static_cast<uint64_t>(i) << 8 | static_cast<uint64_t>(-code);
+    if (covered) {
+      auto it = covered->find(key);
+      if (it != covered->end()) {
+        if (!it->second) return false;
+        continue;
+      }
+    }
     const std::vector<int>& candidates = candidatesOf(schema, -code - 1);
-    for (size_t c = 0; c < candidates.size() && candidates[c] != 0; ++c)
-      if (!blockCovers(t.key[0], arity, i - 1, candidates[c])) return false;
+    bool all = true;
+    for (size_t c = 0; c < candidates.size() && candidates[c] != 0 && all; ++c)
+      all = blockCovers(t.key[0], arity, i - 1, candidates[c]);
+    if (covered) covered->emplace(key, all);
+    if (!all) return false;
   }
   return true;
 }
@@ -676,8 +780,13 @@ void startIncremental() {
   pendings.clear();
   pendingPaths.clear();
   waiting.clear();
+  waitLists.clear();
+  freeWaitLists.clear();
   waitedAtoms = 0;
+  dueAhead.assign(static_cast<size_t>(_low_numberSchema), {});
   dueNow.clear();
+  dueSorted.clear();
+  dueSortedNext = 0;
   dueNext.clear();
   cursorSchema = -1;
   cursorLevel = -1;
@@ -714,36 +823,36 @@ void startIncremental() {
     int n = countParameters(_low_schemaTable[i]);
     for (int l = 0; l < n; ++l) levelFilters[static_cast<size_t>(i)].push_back(makeFilter(i, l));
   }
-  orderWeights.assign(static_cast<size_t>(_low_numberSchema), {});
+  orderFields.assign(static_cast<size_t>(_low_numberSchema), {});
   for (int i = 0; i < _low_numberSchema; ++i) {
     if (!incremental[static_cast<size_t>(i)]) continue;
     int n = countParameters(_low_schemaTable[i]);
-    std::vector<uint64_t> w(static_cast<size_t>(n));
-    uint64_t weight = 1;
-    bool fits = true;
-    for (int l = n; l-- > 0 && fits;) {
-      w[static_cast<size_t>(l)] = weight;
+    std::vector<order_field_t> f(static_cast<size_t>(n));
+    int shift = 0;
+    for (int l = n; l-- > 0 && shift < 64;) {
       const std::vector<int>& candidates = candidatesOf(i, l);
-      uint64_t radix = static_cast<uint64_t>(std::find(candidates.begin(), candidates.end(), 0) - candidates.begin()) + 1;
-      fits = !__builtin_mul_overflow(weight, radix, &weight);
+      const uint64_t count = static_cast<uint64_t>(std::find(candidates.begin(), candidates.end(), 0) - candidates.begin());
+      const int width = count == 0 ? 0 : 64 - __builtin_clzll(count);
+      f[static_cast<size_t>(l)] = {shift, width == 0 ? 0 : ~uint64_t{0} >> (64 - width)};
+      shift += width;
     }
-    if (fits) orderWeights[static_cast<size_t>(i)] = std::move(w);
+    if (shift < 64) orderFields[static_cast<size_t>(i)] = std::move(f);
   }
 }
 
 // The tables a fixpoint starts from, for grounding again.
 struct grounding_start_t {
-  std::set<int> reachable, modified, negative, negPruned;
+  std::set<int> reachable, negative, negPruned;
   grounded_list_t operators;
 };
 
 grounding_start_t saveStart() {
-  return {reachable_atoms, modified_atoms, negative_precs, neg_pruned_atoms, grounded_schema};
+  return {reachable_atoms, negative_precs, neg_pruned_atoms, grounded_schema};
 }
 
 void restoreStart(const grounding_start_t& start) {
   reachable_atoms = start.reachable;
-  modified_atoms = start.modified;
+  modifiedMask.clear();
   negative_precs = start.negative;
   neg_pruned_atoms = start.negPruned;
   grounded_schema = start.operators;
@@ -794,8 +903,12 @@ void runFixpoint() {
   std::vector<pending_t>().swap(pendings);
   std::vector<int>().swap(pendingPaths);
   std::vector<int>().swap(waiting);
+  std::vector<std::vector<due_t>>().swap(waitLists);
+  std::vector<int>().swap(freeWaitLists);
   waitedAtoms = 0;
-  std::vector<std::vector<uint64_t>>().swap(orderWeights);
+  std::vector<std::vector<due_t>>().swap(dueAhead);
+  std::vector<due_t>().swap(dueSorted);
+  std::vector<std::vector<order_field_t>>().swap(orderFields);
   std::vector<std::vector<level_filter_t>>().swap(levelFilters);
   std::vector<char>().swap(parameterless);
   // The index misses the operators that skipped it.
@@ -819,6 +932,8 @@ std::set<int> changedNegated() {
 void computeReachableAtoms() {
   registerEntry("computeReachableAtoms()");
   syncMirrors();
+  // No atom is changed before the first operator is grounded.
+  modifiedMask.clear();
   keptNegatedMask.clear();
   grounding_start_t start;
   if (use_negative_preconditions) start = saveStart();
@@ -827,12 +942,18 @@ void computeReachableAtoms() {
   for (int i = 0; i < _low_numberSchema; ++i)
     if (_low_schemaTable[i] && static_cast<size_t>(i) < _low_vars.size())
       schemaScans[i] = compileSchemaScan(_low_schemaTable[i], _low_vars[i].data());
+  // The effect atoms of a partial binding are looked up for their numbering
+  // only; those numbered by a block whatever the binding need no lookup.
+  for (int i = 0; i < _low_numberSchema; ++i) {
+    std::unordered_map<uint64_t, bool> covered;
+    for (std::vector<atom_template_t>& level : schemaScans[static_cast<size_t>(i)].effectAt)
+      for (atom_template_t& t : level) t.entered = alwaysNumbered(i, t, &covered);
+  }
 
   // Keeping a negated precondition grounds more operators, which may change
   // more atoms; repeat until every changed atom met negated is kept.
   for (;;) {
     runFixpoint();
-    if (!intersects(negative_precs, modified_atoms) && !intersects(neg_pruned_atoms, modified_atoms)) break;
     std::set<int> changed = changedNegated();
     if (changed.empty()) break;
     if (!use_negative_preconditions) {
@@ -852,12 +973,15 @@ void computeReachableAtoms() {
     restoreStart(start);
   }
 
-  // The fixpoint left the masks equal to the sets; reading them in order
-  // is cheaper than walking both trees.
+  // The fixpoint left the reachable mask equal to its set; reading the
+  // masks in order is cheaper than walking a tree.
   static_atoms.clear();
-  for (size_t a = 0; a < reachableMask.size(); ++a)
-    if (reachableMask[a] && !inMask(modifiedMask, static_cast<int>(a)))
-      static_atoms.insert(static_atoms.end(), static_cast<int>(a));
+  {
+    std::vector<uint64_t> unchanged = reachableMask.words();
+    const std::vector<uint64_t>& changed = modifiedMask.words();
+    for (size_t w = 0; w < std::min(unchanged.size(), changed.size()); ++w) unchanged[w] &= ~changed[w];
+    forEachBit(unchanged, [](int a) { static_atoms.insert(static_atoms.end(), a); });
+  }
 
   std::set<int> plain;
   collectPlainFormulaPosAtoms(initialSituation, plain);
@@ -893,12 +1017,11 @@ void releaseGroundingTables() {
   std::vector<grounded_slot_t>().swap(groundedIndex);
   groundedIndexed = 0;
   groundedSeen = 0;
-  for (std::set<int>* s : {&reachable_atoms, &modified_atoms, &negative_precs, &static_positive_atoms, &neg_pruned_atoms})
+  for (std::set<int>* s : {&reachable_atoms, &negative_precs, &static_positive_atoms, &neg_pruned_atoms})
     s->clear();
   newReachable.clear();
-  newModified.clear();
-  for (std::vector<char>* m : {&reachableMask, &modifiedMask, &keptNegatedMask, &incremental, &addablePredicates})
-    std::vector<char>().swap(*m);
+  for (AtomBits* m : {&reachableMask, &modifiedMask, &keptNegatedMask}) m->release();
+  for (std::vector<char>* m : {&incremental, &addablePredicates}) std::vector<char>().swap(*m);
   std::vector<schema_scan_t>().swap(schemaScans);
   std::vector<due_t>().swap(dueNow);
   std::vector<due_t>().swap(dueNext);

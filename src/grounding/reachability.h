@@ -85,7 +85,6 @@ class grounded_list_t {
 
 extern grounded_list_t grounded_schema;
 extern std::set<int> reachable_atoms;
-extern std::set<int> modified_atoms;
 extern std::set<int> negative_precs;
 // Grounding numbering until the instance database is finished, then renumbered.
 extern std::set<int> static_atoms;

@@ -139,7 +139,6 @@ TEST_F(GroundedOperators, ReleaseKeepsWhatLaterStagesRead) {
   tb::key_of({1, 3}, key);
   int number = readAtomHash(key)->idx;
   reachable_atoms = {number};
-  modified_atoms = {number};
   negative_precs = {number};
   static_positive_atoms = {number};
   static_atoms = {number};
@@ -147,7 +146,6 @@ TEST_F(GroundedOperators, ReleaseKeepsWhatLaterStagesRead) {
   releaseGroundingTables();
   EXPECT_TRUE(grounded_schema.empty());
   EXPECT_TRUE(reachable_atoms.empty());
-  EXPECT_TRUE(modified_atoms.empty());
   EXPECT_TRUE(negative_precs.empty());
   EXPECT_TRUE(static_positive_atoms.empty());
   // The static atoms and the atom table serve the translation.

@@ -182,6 +182,34 @@ TEST(Grounding, LaterPassesTryOnlyWhatMayHaveChanged) {
   EXPECT_LT(da, ba);
 }
 
+// Bindings of (reach ?a .. ?m), 13 parameters over 20 nodes, cannot be
+// ordered by one 64-bit number, so those left waiting keep their path.
+// The wires form one path n1 -> .. -> n20: every node gets lit, 19 passes
+// and the 8 reaches from n1 .. n8 are grounded, and far holds for n13 ..
+// n20; reachable are 19 wires, 20 lit and 8 far atoms. The operators come
+// in the same order as from the traced run, which enumerates everything
+// in every pass.
+TEST(Grounding, WaitingBindingsTooWideForOneOrderNumber) {
+  const std::string d = fixture("grounding/wide-d.pddl"), p = fixture("grounding/wide-p.pddl");
+  KovrinRun run = run_kovrin({d, p});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(has_line(run.out, "GENERAL: number of reachable atoms = 47")) << run.out;
+  EXPECT_TRUE(has_line(run.out, "GENERAL: number of grounded operators = 27")) << run.out;
+  auto actions = [](const std::string& domain) {
+    std::vector<std::string> names;
+    for (size_t at = domain.find("(:action "); at != std::string::npos; at = domain.find("(:action ", at + 1))
+      names.push_back(domain.substr(at + 9, domain.find_first_of(" \n", at + 9) - at - 9));
+    return names;
+  };
+  std::vector<std::string> got = actions(run.files["new-d.pddl"]);
+  ASSERT_EQ(got.size(), 27u) << run.files["new-d.pddl"];
+  EXPECT_EQ(std::count_if(got.begin(), got.end(), [](const std::string& a) { return a.rfind("REACH_", 0) == 0; }), 8);
+  EXPECT_NE(std::find(got.begin(), got.end(), "REACH_N8_N9_N10_N11_N12_N13_N14_N15_N16_N17_N18_N19_N20"), got.end());
+  KovrinRun traced = run_kovrin({"-v", "25", d, p});
+  ASSERT_EQ(traced.status, 0) << traced.err;
+  EXPECT_EQ(got, actions(traced.files["new-d.pddl"]));
+}
+
 struct FailCase {
   const char* what;
   const char* domain;

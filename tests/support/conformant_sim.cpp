@@ -50,7 +50,6 @@ void empty_tables() {
   resetAtomIndexes();
   grounded_schema.clear();
   reachable_atoms.clear();
-  modified_atoms.clear();
   negative_precs.clear();
   static_atoms.clear();
   static_positive_atoms.clear();
