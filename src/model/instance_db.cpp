@@ -214,24 +214,24 @@ class ActionNames {
  public:
   std::string operator()(const grounded_schema_t& g) {
     // Copies: a later lookup may grow the cache.
-    Part parts[20];
+    NamePiece pieces[20];
     size_t n = 0, total = 0;
     bool blank = false;
-    parts[n++] = part(schemas_, static_cast<size_t>(g.schema_), [&] { return schema_name(g.schema_); });
+    pieces[n++] = piece(schemas_, static_cast<size_t>(g.schema_), [&] { return schema_name(g.schema_); });
     for (int i = 1; i < 20 && g.parameters_[i] > 0; ++i) {
       const int o = g.parameters_[i];
-      parts[n++] = part(objects_, static_cast<size_t>(o), [o] { return object_name(o); });
+      pieces[n++] = piece(objects_, static_cast<size_t>(o), [o] { return object_name(o); });
     }
     for (size_t i = 0; i < n; ++i) {
-      total += parts[i].length + (i > 0 ? 1 : 0);
-      blank = blank || parts[i].blank;
+      total += pieces[i].length + (i > 0 ? 1 : 0);
+      blank = blank || pieces[i].blank;
     }
     std::string s;
     s.reserve(total);
-    s.append(parts[0].text, parts[0].length);
+    s.append(pieces[0].text, pieces[0].length);
     for (size_t i = 1; i < n; ++i) {
       s += '_';
-      s.append(parts[i].text, parts[i].length);
+      s.append(pieces[i].text, pieces[i].length);
     }
     if (blank)
       for (char& c : s)
@@ -240,17 +240,17 @@ class ActionNames {
   }
 
  private:
-  struct Part {
+  struct NamePiece {
     const char* text = nullptr;
     size_t length = 0;
     bool blank = false;
   };
-  std::vector<Part> schemas_, objects_;
+  std::vector<NamePiece> schemas_, objects_;
 
   template <class Text>
-  const Part& part(std::vector<Part>& cache, size_t i, Text text) {
+  const NamePiece& piece(std::vector<NamePiece>& cache, size_t i, Text text) {
     if (i >= cache.size()) cache.resize(i + 1);
-    Part& p = cache[i];
+    NamePiece& p = cache[i];
     if (!p.text) {
       p.text = text();
       p.length = std::strlen(p.text);
