@@ -206,8 +206,9 @@ int new_tagged_atom(std::string name) {
   return number;
 }
 
-// K l/{x} for {x} already a tag of l.
-int tagged_single_known(int l, int x) {
+// K l/{x} for {x} already a tag of l. A caller that keeps the cache entry
+// of l itself, knowing where x sits in it, passes note = false.
+int tagged_single_known(int l, int x, bool note = true) {
   if (const int* hit = single_tag_atoms.find(l, x)) return *hit;
   const int key = use_s0s ? atom_of(l) : l;
   const int sign = use_s0s && l < 0 ? -1 : 1;
@@ -222,7 +223,7 @@ int tagged_single_known(int l, int x) {
     single_tag_numbers.emplace(key, x, number);
   }
   single_tag_atoms.emplace(l, x, sign * number);
-  if (single_cache_on) note_single(l, x, sign * number);
+  if (note && single_cache_on) note_single(l, x, sign * number);
   return sign * number;
 }
 
@@ -297,7 +298,7 @@ int known_single_at(SingleCursor& c, int x) {
     if (st.rel[c.pos] == 0) st.rel[c.pos] = relevant_to(x, c.l) ? 1 : 2;
     if (st.rel[c.pos] == 2) return k(c.l);
     if (st.nums[c.pos] == 0) {
-      const int number = tagged_single_known(c.l, x);
+      const int number = tagged_single_known(c.l, x, false);
       st.nums[c.pos] = number;
     }
     return st.nums[c.pos];
