@@ -1,6 +1,7 @@
 #include "tags/tagged_atoms.h"
 
 #include <algorithm>
+#include <charconv>
 #include <bit>
 #include <cstdint>
 #include <iostream>
@@ -202,7 +203,15 @@ namespace {
 int new_tagged_atom(std::string name) {
   atoms_p.push_back(std::move(name));
   const int number = static_cast<int>(atoms_p.size()) - 1;
-  std::cout << number << " = " << atoms_p.back() << "\n";
+  // One write per line: hundreds of thousands of atoms are traced.
+  static std::string line;
+  line.clear();
+  char digits[16];
+  line.append(digits, static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, number).ptr - digits));
+  line += " = ";
+  line += atoms_p.back();
+  line += '\n';
+  std::cout.write(line.data(), static_cast<std::streamsize>(line.size()));
   return number;
 }
 
