@@ -25,11 +25,12 @@ int k0(int l);
 int m0(int l);
 void create_copy_atoms(const std::string& mod, int& base);
 std::string name_l(int x);
+// The digits of short names (base_name_l_1 and base_name_l_2).
+inline constexpr char short_name_first_digits[] = "bcghjklmqrtuvxyz";
+inline constexpr char short_name_other_digits[] = "abcdefghijklmnopqsrtuvwxyz1234567890";
 // The short name of atom v: one digit from the 16-letter alphabet, then
 // base 36 for the rest, least significant first. Writes at most 8 bytes to
 // `out` and returns how many.
-inline constexpr char short_name_first_digits[] = "bcghjklmqrtuvxyz";
-inline constexpr char short_name_other_digits[] = "abcdefghijklmnopqsrtuvwxyz1234567890";
 inline size_t short_name_code(unsigned v, char* out) {
   size_t n = 0;
   out[n++] = short_name_first_digits[v % 16];

@@ -181,81 +181,73 @@ std::string operator_text(const grounded_schema_t& g) {
   return s + ")";
 }
 
-// The schema and its arguments joined by '_', blanks within them as well.
-std::string action_name(const grounded_schema_t& g) {
-  // Sized once: most names outgrow the inline buffer of a string.
-  const char* parts[20];
-  size_t lengths[20];
-  size_t n = 0, total = 0;
-  parts[n] = schema_name(g.schema_);
-  lengths[n] = std::strlen(parts[n]);
-  total += lengths[n++];
-  for (int i = 1; i < 20 && g.parameters_[i] > 0; ++i) {
-    parts[n] = object_name(g.parameters_[i]);
-    lengths[n] = std::strlen(parts[n]);
-    total += 1 + lengths[n++];
+// A piece of an action name: a schema or object name, measured once.
+struct NamePiece {
+  const char* text = nullptr;
+  size_t length = 0;
+  bool blank = false;
+};
+
+NamePiece name_piece(const char* text) {
+  const size_t length = std::strlen(text);
+  return {text, length, std::memchr(text, ' ', length) != nullptr};
+}
+
+// The pieces joined by '_', blanks within them made '_' as well; sized once,
+// as most names outgrow the inline buffer of a string.
+std::string join_name(const NamePiece* pieces, size_t n) {
+  size_t total = n - 1;
+  bool blank = false;
+  for (size_t i = 0; i < n; ++i) {
+    total += pieces[i].length;
+    blank = blank || pieces[i].blank;
   }
   std::string s;
   s.reserve(total);
-  s.append(parts[0], lengths[0]);
+  s.append(pieces[0].text, pieces[0].length);
   for (size_t i = 1; i < n; ++i) {
     s += '_';
-    s.append(parts[i], lengths[i]);
+    s.append(pieces[i].text, pieces[i].length);
   }
-  if (std::memchr(s.data(), ' ', s.size()))
+  if (blank)
     for (char& c : s)
       if (c == ' ') c = '_';
   return s;
 }
 
-// action_name for the many operators of one pass: the names' lengths, and
-// whether they hold a blank, are found once per schema and object.
+// The schema and its arguments joined by '_', blanks within them as well.
+std::string action_name(const grounded_schema_t& g) {
+  NamePiece pieces[20];
+  size_t n = 0;
+  pieces[n++] = name_piece(schema_name(g.schema_));
+  for (int i = 1; i < 20 && g.parameters_[i] > 0; ++i) pieces[n++] = name_piece(object_name(g.parameters_[i]));
+  return join_name(pieces, n);
+}
+
+// action_name for the many operators of one pass: the pieces are measured
+// once per schema and object.
 class ActionNames {
  public:
   std::string operator()(const grounded_schema_t& g) {
     // Copies: a later lookup may grow the cache.
     NamePiece pieces[20];
-    size_t n = 0, total = 0;
-    bool blank = false;
+    size_t n = 0;
     pieces[n++] = piece(schemas_, static_cast<size_t>(g.schema_), [&] { return schema_name(g.schema_); });
     for (int i = 1; i < 20 && g.parameters_[i] > 0; ++i) {
       const int o = g.parameters_[i];
       pieces[n++] = piece(objects_, static_cast<size_t>(o), [o] { return object_name(o); });
     }
-    for (size_t i = 0; i < n; ++i) {
-      total += pieces[i].length + (i > 0 ? 1 : 0);
-      blank = blank || pieces[i].blank;
-    }
-    std::string s;
-    s.reserve(total);
-    s.append(pieces[0].text, pieces[0].length);
-    for (size_t i = 1; i < n; ++i) {
-      s += '_';
-      s.append(pieces[i].text, pieces[i].length);
-    }
-    if (blank)
-      for (char& c : s)
-        if (c == ' ') c = '_';
-    return s;
+    return join_name(pieces, n);
   }
 
  private:
-  struct NamePiece {
-    const char* text = nullptr;
-    size_t length = 0;
-    bool blank = false;
-  };
   std::vector<NamePiece> schemas_, objects_;
 
   template <class Text>
   const NamePiece& piece(std::vector<NamePiece>& cache, size_t i, Text text) {
     if (i >= cache.size()) cache.resize(i + 1);
     NamePiece& p = cache[i];
-    if (!p.text) {
-      p.text = text();
-      p.length = std::strlen(p.text);
-      p.blank = std::memchr(p.text, ' ', p.length) != nullptr;
-    }
+    if (!p.text) p = name_piece(text());
     return p;
   }
 };

@@ -116,7 +116,7 @@ void make_literal_texts() {
   for (size_t x = 1; x < atoms_p.size(); ++x) {
     const std::string& readable = atoms_p[x];
     if (readable.empty()) {
-      literal_kind[x] = kNoText;
+      // kNoText: an atom without a name prints nothing.
     } else if (use_short_names && !atoms_to_keep_name.count(static_cast<int>(x)) && !saved_prefix_of(readable)) {
       literal_kind[x] = kShortCode;
     } else {

@@ -574,6 +574,15 @@ bool compileAtom(const formula_t* f, std::vector<AtomKey>& out) {
   return true;
 }
 
+// Whether compile(m) holds for every member m of the list f, stopping at the
+// first that fails.
+template <class Compile>
+bool compileMembers(const formula_t* f, Compile compile) {
+  bool ok = true;
+  forEachMember(f, [&](const formula_t* m) { ok = ok && compile(m); });
+  return ok;
+}
+
 bool compilePlain(const formula_t* f, std::vector<AtomKey>& out) {
   if (!f) return true;
   switch (f->type) {
@@ -581,11 +590,8 @@ bool compilePlain(const formula_t* f, std::vector<AtomKey>& out) {
       return compileAtom(f, out);
     case F_AND:
       return compilePlain(f->formula, out);
-    case F_LIST: {
-      bool ok = true;
-      forEachMember(f, [&](const formula_t* m) { ok = ok && compilePlain(m, out); });
-      return ok;
-    }
+    case F_LIST:
+      return compileMembers(f, [&](const formula_t* m) { return compilePlain(m, out); });
     case F_NOT:
       return f->formula && f->formula->type == F_ATOMIC && compileAtom(f->formula, out);
     default:
@@ -598,11 +604,8 @@ bool compileUncond(const formula_t* f, std::vector<AtomKey>& out) {
   switch (f->type) {
     case F_ATOMIC:
       return compileAtom(f, out);
-    case F_LIST: {
-      bool ok = true;
-      forEachMember(f, [&](const formula_t* m) { ok = ok && compileUncond(m, out); });
-      return ok;
-    }
+    case F_LIST:
+      return compileMembers(f, [&](const formula_t* m) { return compileUncond(m, out); });
     case F_WHEN:
       return true;
     default:
@@ -613,11 +616,8 @@ bool compileUncond(const formula_t* f, std::vector<AtomKey>& out) {
 bool compileConds(const formula_t* f, OperatorWalks::Compiled& c) {
   if (!f) return true;
   switch (f->type) {
-    case F_LIST: {
-      bool ok = true;
-      forEachMember(f, [&](const formula_t* m) { ok = ok && compileConds(m, c); });
-      return ok;
-    }
+    case F_LIST:
+      return compileMembers(f, [&](const formula_t* m) { return compileConds(m, c); });
     case F_ATOMIC:
       return true;
     case F_WHEN: {
