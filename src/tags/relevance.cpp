@@ -19,12 +19,11 @@
 
 namespace t0c {
 
-std::vector<std::set<int>> relevant_obs, relevant_n_obs;
+std::vector<LitSet> relevant_obs, relevant_n_obs;
 bool relevance_computed = false;
 
 namespace {
 
-const std::set<int> kNoLiterals;
 const LitSet kNoLits;
 
 ClauseList init_clause_list;
@@ -255,46 +254,9 @@ const LitSet& rev_rel(int l) {
   if (a == 0 || a > closure_atoms) return kNoLits;
   return reach_backward[component_of[node_of(l)]];
 }
-const std::set<int>& rel_obs(int l) { return lookup(relevant_obs, relevant_n_obs, l, kNoLiterals); }
+const LitSet& rel_obs(int l) { return lookup(relevant_obs, relevant_n_obs, l, kNoLits); }
 
-namespace {
-
-// The obs-relevance sets again as one sorted array per literal, for the
-// membership tests of the tagged translation: a tree lookup misses the cache
-// at every level. Made once the sets are final; literal l of atom a is entry
-// 2a, plus 1 when negative.
-std::vector<size_t> obs_start;  // one past the last entry at the end
-std::vector<int> obs_flat;
-bool obs_flat_ready = false;
-
-inline size_t obs_entry(int l) { return 2 * atom_of(l) + (l < 0 ? 1 : 0); }
-
-void flatten_rel_obs() {
-  const size_t atoms_n = std::max(relevant_obs.size(), relevant_n_obs.size());
-  obs_start.assign(2 * atoms_n + 1, 0);
-  obs_flat.clear();
-  for (size_t a = 0; a < atoms_n; ++a)
-    for (int sign : {1, -1}) {
-      const int l = sign * static_cast<int>(a);
-      obs_start[obs_entry(l)] = obs_flat.size();
-      if (a != 0) {
-        const std::set<int>& set = rel_obs(l);
-        obs_flat.insert(obs_flat.end(), set.begin(), set.end());
-      }
-    }
-  obs_start[2 * atoms_n] = obs_flat.size();
-  obs_flat_ready = true;
-}
-
-}  // namespace
-
-bool obs_relevant(int l, int x) {
-  if (!obs_flat_ready) return rel_obs(l).count(x) != 0;
-  const size_t e = obs_entry(l);
-  if (e + 1 >= obs_start.size()) return false;
-  return std::binary_search(obs_flat.begin() + static_cast<std::ptrdiff_t>(obs_start[e]),
-                            obs_flat.begin() + static_cast<std::ptrdiff_t>(obs_start[e + 1]), x);
-}
+bool obs_relevant(int l, int x) { return rel_obs(l).count(x); }
 
 void calc_relevant() {
   registerEntry("calc_relevant()");
@@ -455,15 +417,18 @@ void seed_observation_relevance(const std::vector<ClauseView>& clauses, Observab
     taken.clear();
     seen.clear();
     std::sort(found.begin(), found.end());
-    std::set<int>& target = slot(relevant_obs, relevant_n_obs, c);
-    for (int j : found) target.insert(target.end(), j);
+    LitSet& target = slot(relevant_obs, relevant_n_obs, c);
+    if (target.empty()) {
+      target.assign_sorted(std::vector<int>(found));
+    } else {
+      for (int j : found) target.insert(j);
+    }
   }
 }
 
 }  // namespace
 
 void calc_single_clause(const std::set<int>& d) {
-  obs_flat_ready = false;
   const std::vector<int> literals(d.begin(), d.end());
   ObservablesOfRel observables;
   seed_observation_relevance({ClauseView(literals.data(), literals.data() + literals.size())}, observables);
@@ -471,7 +436,6 @@ void calc_single_clause(const std::set<int>& d) {
 
 void calc_relevant_obs() {
   registerEntry("calc_relevant_obs()");
-  obs_flat_ready = false;
   relevant_obs.assign(natoms + 1, {});
   relevant_n_obs.assign(natoms + 1, {});
 
@@ -496,7 +460,10 @@ void calc_relevant_obs() {
   std::vector<std::vector<int>> holders(nodes);  // j -> the t with j in rel_obs(t)
   for (int sign : {1, -1})
     for (size_t a = 1; a <= natoms; ++a)
-      for (int j : rel_obs(sign * static_cast<int>(a))) holders[node(j)].push_back(sign * static_cast<int>(a));
+      rel_obs(sign * static_cast<int>(a)).for_each([&](int j) {
+        holders[node(j)].push_back(sign * static_cast<int>(a));
+        return true;
+      });
   auto observables = [&](int c) -> const std::vector<int>& { return observables_of_rel.of(c); };
   // A clause none of whose literals reaches an observable never produces.
   std::vector<ClauseView> producing;
@@ -530,7 +497,7 @@ void calc_relevant_obs() {
     }
     bool changed = false;
     for (int l : all_atoms) {
-      std::set<int>& obs_l = slot(relevant_obs, relevant_n_obs, l);
+      LitSet& obs_l = slot(relevant_obs, relevant_n_obs, l);
       if (obs_l.empty() || obs_l.size() == atoms_observable.size()) continue;
       const std::vector<int>& targets = holders[node(l)];
       if (targets.empty()) continue;
@@ -588,7 +555,7 @@ void calc_relevant_obs() {
         for (int c : d) {
           if (reaching == 1 && c == only) continue;
           for (int j : observables(c))
-            if (obs_l.insert(j).second) {
+            if (obs_l.insert(j)) {
               changed = true;
               holders[node(j)].push_back(l);
             }
@@ -600,10 +567,9 @@ void calc_relevant_obs() {
   }
 
   if (verbose > 9) {
-    print_relevant("", "relevant obs", [](int l) { return rel_obs(l); });
-    print_relevant("-", "relevant obs", [](int l) { return rel_obs(l); });
+    print_relevant("", "relevant obs", [](int l) { return rel_obs(l).to_set(); });
+    print_relevant("-", "relevant obs", [](int l) { return rel_obs(l).to_set(); });
   }
-  flatten_rel_obs();
   registerExit();
 }
 
@@ -691,9 +657,6 @@ void reset_relevance() {
   reach_backward.clear();
   relevant_obs.clear();
   relevant_n_obs.clear();
-  obs_start.clear();
-  obs_flat.clear();
-  obs_flat_ready = false;
   relevance_computed = false;
   init_clauses.clear();
   init_clause_list = ClauseList();

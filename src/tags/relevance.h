@@ -12,7 +12,7 @@ namespace t0c {
 
 // Obs-relevance, indexed by atom: the positive table holds the sets of a,
 // the negative one those of -a.
-extern std::vector<std::set<int>> relevant_obs, relevant_n_obs;
+extern std::vector<LitSet> relevant_obs, relevant_n_obs;
 
 // Whether relevance was computed in this run. Without it every relevance
 // question answers "relevant", which only adds tagged atoms.
@@ -26,7 +26,7 @@ void calc_single_clause(const std::set<int>& d);
 const LitSet& rel(int l);
 const LitSet& rev_rel(int l);
 // The obs-relevance set of l.
-const std::set<int>& rel_obs(int l);
+const LitSet& rel_obs(int l);
 // Whether x is in rel_obs(l).
 bool obs_relevant(int l, int x);
 

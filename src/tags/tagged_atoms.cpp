@@ -171,10 +171,14 @@ void contingent_cancellation(int e, Set& eff) {
 
 namespace {
 
-// The start of every tagged atom's name: "k" or "kn", "_", the atom of l, "__".
-std::string lxi_head(int l) {
-  std::string name = l < 0 ? "kn_" : "k_";
-  name += atoms[static_cast<size_t>(atom_of(l))];
+// The start of every tagged atom's name: "k" or "kn", "_", the atom of l,
+// "__"; with room for `more` characters after it.
+std::string lxi_head(int l, size_t more = 0) {
+  const std::string& atom = atoms[static_cast<size_t>(atom_of(l))];
+  std::string name;
+  name.reserve(3 + atom.size() + 2 + more);
+  name += l < 0 ? "kn_" : "k_";
+  name += atom;
   name += "__";
   return name;
 }
@@ -226,7 +230,7 @@ int tagged_single_known(int l, int x, bool note = true) {
     number = *known;
   } else {
     // get_name_lxi for the tag {x}, without making the set
-    std::string name = lxi_head(key);
+    std::string name = lxi_head(key, 2 + atoms[static_cast<size_t>(atom_of(x))].size());
     append_tag_literal(name, x);
     number = new_tagged_atom(std::move(name));
     single_tag_numbers.emplace(key, x, number);

@@ -127,9 +127,11 @@ void unite(std::vector<int>& into, const std::vector<int>& more, std::vector<int
   into.swap(scratch);
 }
 
-bool proc_when_single(const When& w, Act& a_p) {
+// The tags of the literals of w when all of them are single literals:
+// false otherwise.
+bool collect_single_tags(const When& w, std::vector<int>& collected, std::vector<int>& scratch) {
   // Each literal's tags come sorted and distinct: merged, not sorted again.
-  std::vector<int> collected, scratch;
+  collected.clear();
   for (const LiteralSet* lits : {&w.eff, &w.prec})
     for (int x : *lits) {
       const SingleTags& st = single_tags(x);
@@ -138,14 +140,14 @@ bool proc_when_single(const When& w, Act& a_p) {
     }
   for (int e : w.eff)
     if (!single_tags(-e).all_single) return false;
+  return true;
+}
 
-  SingleRules rules(w);
-  for (int x : collected) {
-    rules.add_support(x, a_p);
-    rules.add_cancellation(x, a_p);
-  }
-
-  std::vector<int> uncovered, missing;
+// The tags of the effects' complements that no literal of w has.
+void collect_uncovered(const When& w, const std::vector<int>& collected, std::vector<int>& uncovered,
+                       std::vector<int>& scratch) {
+  std::vector<int> missing;
+  uncovered.clear();
   for (int e : w.eff) {
     // Rules only add single tags: -e still has no longer one.
     const std::vector<int>& xs = single_tags(-e).xs;
@@ -153,9 +155,45 @@ bool proc_when_single(const When& w, Act& a_p) {
     std::set_difference(xs.begin(), xs.end(), collected.begin(), collected.end(), std::back_inserter(missing));
     unite(uncovered, missing, scratch);
   }
+}
+
+bool proc_when_single(const When& w, Act& a_p) {
+  std::vector<int> collected, scratch;
+  if (!collect_single_tags(w, collected, scratch)) return false;
+
+  SingleRules rules(w);
+  for (int x : collected) {
+    rules.add_support(x, a_p);
+    rules.add_cancellation(x, a_p);
+  }
+
+  std::vector<int> uncovered;
+  collect_uncovered(w, collected, uncovered, scratch);
   rules.rewind();
   for (int x : uncovered) rules.add_cancellation(x, a_p);
   return true;
+}
+
+// Room for what the tagged translation makes, counted first: the atom list
+// and the rule list of a large action would be copied at every doubling.
+// Only a hint; the tags the rules add on the way are not counted. Room
+// never used costs no memory: its pages are never touched.
+void reserve_tagged_translation() {
+  size_t tag_pairs = 0;
+  for (const auto& [l, T] : tags) tag_pairs += T.size();
+  atoms_p.reserve(atoms_p.size() + tag_pairs);
+
+  std::vector<size_t> more(actions_p.size(), 0);
+  std::vector<int> collected, uncovered, scratch;
+  for (size_t k = 1; k < whens.size(); ++k) {
+    const When& w = whenAt(static_cast<unsigned>(k));
+    if (!w.used || w.eff.empty() || w.father >= actions_p.size()) continue;
+    if (!collect_single_tags(w, collected, scratch)) continue;
+    collect_uncovered(w, collected, uncovered, scratch);
+    more[w.father] += 2 * collected.size() + uncovered.size();
+  }
+  for (size_t a = 0; a < actions_p.size(); ++a)
+    if (more[a] != 0) actions_p[a].conds.conds.reserve(actions_p[a].conds.size() + more[a]);
 }
 
 // Positions of the disjunctions by the tag indexes they contain.
@@ -261,6 +299,7 @@ void make_k_t0c() {
 
   registerEntry("make_split_t0c()");
   begin_single_tags();
+  reserve_tagged_translation();
   for (size_t k = 1; k < whens.size(); ++k) {
     const When& w = whenAt(static_cast<unsigned>(k));
     if (!w.used) continue;

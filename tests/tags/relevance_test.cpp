@@ -140,14 +140,14 @@ TEST_F(Relevance, ObservationRelevanceSeedsAndClosure) {
   t0c::calc_relevant_obs();
   testing::internal::GetCapturedStdout();
   // Seeds: each clause's literals get the observables relevant to any of them.
-  EXPECT_EQ(t0c::rel_obs(1), (Lits{3, 4}));
-  EXPECT_EQ(t0c::rel_obs(2), (Lits{3, 4}));
-  EXPECT_EQ(t0c::rel_obs(6), (Lits{3}));
-  EXPECT_EQ(t0c::rel_obs(5), (Lits{-3, 3}));
-  EXPECT_EQ(t0c::rel_obs(-5), (Lits{-3, 3}));
+  EXPECT_EQ(t0c::rel_obs(1).to_set(), (Lits{3, 4}));
+  EXPECT_EQ(t0c::rel_obs(2).to_set(), (Lits{3, 4}));
+  EXPECT_EQ(t0c::rel_obs(6).to_set(), (Lits{3}));
+  EXPECT_EQ(t0c::rel_obs(5).to_set(), (Lits{-3, 3}));
+  EXPECT_EQ(t0c::rel_obs(-5).to_set(), (Lits{-3, 3}));
   // Closure: 1 reaches 1, whose set holds 3, so 3 gains 4 from the other
   // member of {1, 2}; 6 is not observable and gains nothing.
-  EXPECT_EQ(t0c::rel_obs(3), (Lits{3, 4}));
+  EXPECT_EQ(t0c::rel_obs(3).to_set(), (Lits{3, 4}));
   EXPECT_TRUE(t0c::rel_obs(4).empty());
   EXPECT_TRUE(t0c::rel_obs(-1).empty());
   atoms_observable.clear();
@@ -266,7 +266,7 @@ TEST_F(Relevance, ObservationRelevanceAsThePlainPasses) {
     testing::internal::GetCapturedStdout();
     std::map<int, Lits> ref = reference_obs(n);
     for (unsigned a = 1; a <= n; ++a)
-      for (int l : {static_cast<int>(a), -static_cast<int>(a)}) ASSERT_EQ(t0c::rel_obs(l), ref[l]) << "round " << round << " literal " << l;
+      for (int l : {static_cast<int>(a), -static_cast<int>(a)}) ASSERT_EQ(t0c::rel_obs(l).to_set(), ref[l]) << "round " << round << " literal " << l;
   }
   atoms_observable.clear();
   simple_unknown.clear();
