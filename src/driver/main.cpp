@@ -1,9 +1,7 @@
 #include <cstdlib>
 #include <iostream>
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 
+#include "driver/heap.h"
 #include "driver/kovrin.h"
 #include "output/fd_output.h"
 
@@ -21,12 +19,7 @@ struct StdoutBuffer {
 }  // namespace
 
 int main(int argc, char** argv) {
-#if defined(__GLIBC__)
-  // The heap grows in large steps and keeps its free top: a translation
-  // frees and regrows large tables, and every page the kernel takes back
-  // costs a fault when touched again. Untouched pages cost nothing.
-  mallopt(M_TOP_PAD, 64 << 20);
-#endif
+  configure_heap();
   std::ios::sync_with_stdio(false);
   static StdoutBuffer stdout_buffer;
   const int status = kovrin_main(argc, argv);

@@ -1,0 +1,59 @@
+// Heap pages made present ahead of use: small blocks are covered with room
+// ahead, the spare half of a large block is not, and the memory is usable.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+#include <sys/mman.h>
+#include <vector>
+
+#include "driver/heap.h"
+
+namespace {
+
+bool resident(const void* p) {
+  const long page = sysconf(_SC_PAGESIZE);
+  void* start = reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(p) & ~static_cast<uintptr_t>(page - 1));
+  unsigned char in = 0;
+  EXPECT_EQ(mincore(start, static_cast<size_t>(page), &in), 0);
+  return (in & 1) != 0;
+}
+
+void* allocate(size_t n) {
+  void* p = std::malloc(n);
+  prefault_heap(p, n);
+  return p;
+}
+
+TEST(Heap, SmallBlocksAreMadePresentAheadAndLargeSpareHalvesAreNot) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's allocator does not use the heap";
+#endif
+  configure_heap();
+  std::vector<void*> blocks;
+  // Enough small blocks to move well past the first stretch made present.
+  for (int i = 0; i < 20000; ++i) blocks.push_back(allocate(48));
+  char* last = static_cast<char*>(blocks.back());
+  if (heap_ready_end == reinterpret_cast<char*>(~uintptr_t{0})) GTEST_SKIP() << "no MADV_POPULATE_WRITE here";
+  // Blocks above the start of the heap's present stretch lie below its end.
+  EXPECT_GE(heap_ready_end, last + 48);
+  EXPECT_TRUE(resident(last + 48 + 4096));
+
+  // A large block from the heap: its first half is present, its spare
+  // second half stays untouched.
+  const size_t big = 8 << 20;
+  char* b = static_cast<char*>(allocate(big));
+  ASSERT_GT(b, last);
+  ASSERT_LT(b + big, static_cast<char*>(sbrk(0)));  // from the heap, not mapped alone
+  EXPECT_TRUE(resident(b + big / 4));
+  EXPECT_FALSE(resident(b + big / 2 + big / 4));
+  // Every block is usable.
+  for (void* p : blocks) std::memset(p, 0xab, 48);
+  std::memset(b, 1, big);
+  EXPECT_EQ(static_cast<unsigned char*>(blocks[123])[47], 0xab);
+  std::free(b);
+  for (void* p : blocks) std::free(p);
+}
+
+}  // namespace
