@@ -15,24 +15,17 @@
 namespace {
 
 constexpr std::uintptr_t kPage = 4096;
-// How far ahead of the last block the heap is made present: an eighth of
-// what is in use, so that pages made present but never used stay a small
-// share of the peak.
+// How far ahead of the last block the heap is made present: a sixteenth of
+// what is in use, at most 2 MiB, so that pages made present but never used
+// stay a small share of the peak.
 constexpr std::size_t kMinAhead = 256 << 10;
 constexpr std::size_t kMaxAhead = 2 << 20;
-// Of a large block only the first half is made present: a vector that
-// grows copies its old elements there at once, while its spare capacity may
-// never be touched and would only add to the peak.
-constexpr std::size_t kLargeBlock = 64 << 10;
 
 char* heap_start = nullptr;
 bool prefault_on = false;
 
 char* page_up(const char* p) {
   return reinterpret_cast<char*>((reinterpret_cast<std::uintptr_t>(p) + kPage - 1) & ~(kPage - 1));
-}
-char* page_down(const char* p) {
-  return reinterpret_cast<char*>(reinterpret_cast<std::uintptr_t>(p) & ~(kPage - 1));
 }
 
 }  // namespace
@@ -42,7 +35,7 @@ void configure_heap() {
   // The heap grows in large steps and keeps its free top, and blocks up to
   // 32 MiB come from it: a translation frees and regrows large tables, and
   // a page handed back to the kernel costs a fault when touched again.
-  // Untouched pages cost nothing.
+  // Pages of the free top that are never made present cost nothing.
   mallopt(M_TOP_PAD, 64 << 20);
   mallopt(M_MMAP_THRESHOLD, 32 << 20);
 #endif
@@ -63,19 +56,16 @@ void prefault_heap_slow(const void* block, std::size_t size) {
   // The heap may have shrunk below what was made present.
   heap_ready_end = std::min(heap_ready_end, page_up(top));
   if (end <= heap_ready_end) return;
-  char* to;
-  if (size > kLargeBlock) {
-    to = page_up(first + size / 2);
-  } else {
-    const std::size_t ahead = std::clamp(static_cast<std::size_t>(end - heap_start) / 16, kMinAhead, kMaxAhead);
-    to = std::min(page_up(end + std::min<std::size_t>(ahead, static_cast<std::size_t>(top - end))), page_up(top));
-  }
-  if (to > heap_ready_end &&
-      madvise(heap_ready_end, static_cast<std::size_t>(to - heap_ready_end), MADV_POPULATE_WRITE) != 0) {
+  // A whole block is made present, spare capacity included: a vector's
+  // spare room is mostly filled later, and the few pages never used cost
+  // less than the faults of those that are.
+  const std::size_t ahead = std::clamp(static_cast<std::size_t>(end - heap_start) / 16, kMinAhead, kMaxAhead);
+  char* to = std::min(page_up(end + std::min<std::size_t>(ahead, static_cast<std::size_t>(top - end))), page_up(top));
+  if (madvise(heap_ready_end, static_cast<std::size_t>(to - heap_ready_end), MADV_POPULATE_WRITE) != 0) {
     // Not supported here (older kernels): pages come one fault at a time.
     prefault_on = false;
     heap_ready_end = reinterpret_cast<char*>(~std::uintptr_t{0});
     return;
   }
-  heap_ready_end = std::max(to, size > kLargeBlock ? page_down(end) : to);
+  heap_ready_end = to;
 }

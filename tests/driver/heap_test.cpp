@@ -1,5 +1,5 @@
-// Heap pages made present ahead of use: small blocks are covered with room
-// ahead, the spare half of a large block is not, and the memory is usable.
+// Heap pages made present ahead of use: blocks are covered with room ahead,
+// and the memory is usable.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -26,7 +26,7 @@ void* allocate(size_t n) {
   return p;
 }
 
-TEST(Heap, SmallBlocksAreMadePresentAheadAndLargeSpareHalvesAreNot) {
+TEST(Heap, BlocksAreMadePresentAhead) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the sanitizer's allocator does not use the heap";
 #endif
@@ -40,14 +40,14 @@ TEST(Heap, SmallBlocksAreMadePresentAheadAndLargeSpareHalvesAreNot) {
   EXPECT_GE(heap_ready_end, last + 48);
   EXPECT_TRUE(resident(last + 48 + 4096));
 
-  // A large block from the heap: its first half is present, its spare
-  // second half stays untouched.
+  // A large block from the heap is present to its end; the heap beyond
+  // the room ahead is not.
   const size_t big = 8 << 20;
   char* b = static_cast<char*>(allocate(big));
   ASSERT_GT(b, last);
   ASSERT_LT(b + big, static_cast<char*>(sbrk(0)));  // from the heap, not mapped alone
-  EXPECT_TRUE(resident(b + big / 4));
-  EXPECT_FALSE(resident(b + big / 2 + big / 4));
+  EXPECT_TRUE(resident(b + big - 1));
+  EXPECT_FALSE(resident(heap_ready_end + (4 << 20)));
   // Every block is usable.
   for (void* p : blocks) std::memset(p, 0xab, 48);
   std::memset(b, 1, big);
