@@ -18,7 +18,7 @@ constexpr std::uintptr_t kPage = 4096;
 // How far ahead of the last block the heap is made present: a sixteenth of
 // what is in use, at most 2 MiB, so that pages made present but never used
 // stay a small share of the peak.
-constexpr std::size_t kMinAhead = 256 << 10;
+constexpr std::size_t kMinAhead = 64 << 10;
 constexpr std::size_t kMaxAhead = 2 << 20;
 
 char* heap_start = nullptr;
