@@ -27,6 +27,22 @@ bool prefault_on = false;
 char* page_up(const char* p) {
   return reinterpret_cast<char*>((reinterpret_cast<std::uintptr_t>(p) + kPage - 1) & ~(kPage - 1));
 }
+char* page_down(const char* p) {
+  return reinterpret_cast<char*>(reinterpret_cast<std::uintptr_t>(p) & ~(kPage - 1));
+}
+
+// Blocks too large for the heap are mapped on their own. The first half of
+// one is made present: a vector that grows copies its old elements there at
+// once, while its spare room may never be touched.
+constexpr std::size_t kMappedBlock = 32 << 20;
+
+bool populate(char* from, char* to) {
+  if (madvise(from, static_cast<std::size_t>(to - from), MADV_POPULATE_WRITE) == 0) return true;
+  // Not supported here (older kernels): pages come one fault at a time.
+  prefault_on = false;
+  heap_ready_end = reinterpret_cast<char*>(~std::uintptr_t{0});
+  return false;
+}
 
 }  // namespace
 
@@ -37,7 +53,7 @@ void configure_heap() {
   // a page handed back to the kernel costs a fault when touched again.
   // Pages of the free top that are never made present cost nothing.
   mallopt(M_TOP_PAD, 64 << 20);
-  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_MMAP_THRESHOLD, kMappedBlock);
 #endif
   void* top = sbrk(0);
   if (top == reinterpret_cast<void*>(-1)) return;
@@ -51,8 +67,14 @@ void prefault_heap_slow(const void* block, std::size_t size) {
   const char* first = static_cast<const char*>(block);
   const char* end = first + size;
   char* top = static_cast<char*>(sbrk(0));
-  // Blocks outside the heap (mapped on their own) are left alone.
-  if (first < heap_start || end > top) return;
+  if (first < heap_start || end > top) {
+    if (size >= kMappedBlock) {
+      char* from = page_up(first);
+      char* to = page_down(first + size / 2);
+      if (from < to) populate(from, to);
+    }
+    return;
+  }
   // The heap may have shrunk below what was made present.
   heap_ready_end = std::min(heap_ready_end, page_up(top));
   if (end <= heap_ready_end) return;
@@ -61,11 +83,5 @@ void prefault_heap_slow(const void* block, std::size_t size) {
   // less than the faults of those that are.
   const std::size_t ahead = std::clamp(static_cast<std::size_t>(end - heap_start) / 16, kMinAhead, kMaxAhead);
   char* to = std::min(page_up(end + std::min<std::size_t>(ahead, static_cast<std::size_t>(top - end))), page_up(top));
-  if (madvise(heap_ready_end, static_cast<std::size_t>(to - heap_ready_end), MADV_POPULATE_WRITE) != 0) {
-    // Not supported here (older kernels): pages come one fault at a time.
-    prefault_on = false;
-    heap_ready_end = reinterpret_cast<char*>(~std::uintptr_t{0});
-    return;
-  }
-  heap_ready_end = to;
+  if (populate(heap_ready_end, to)) heap_ready_end = to;
 }

@@ -1,5 +1,5 @@
 // Heap pages made present ahead of use: blocks are covered with room ahead,
-// and the memory is usable.
+// blocks mapped on their own by their first half, and the memory is usable.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -48,6 +48,15 @@ TEST(Heap, BlocksAreMadePresentAhead) {
   ASSERT_LT(b + big, static_cast<char*>(sbrk(0)));  // from the heap, not mapped alone
   EXPECT_TRUE(resident(b + big - 1));
   EXPECT_FALSE(resident(heap_ready_end + (4 << 20)));
+  // A block too large for the heap: its first half is present, the spare
+  // room of its second half is not.
+  const size_t huge = 64 << 20;
+  char* h = static_cast<char*>(allocate(huge));
+  ASSERT_GT(h, static_cast<char*>(sbrk(0)));  // mapped on its own, above the heap
+  EXPECT_TRUE(resident(h + huge / 4));
+  EXPECT_FALSE(resident(h + huge / 2 + huge / 4));
+  std::free(h);
+
   // Every block is usable.
   for (void* p : blocks) std::memset(p, 0xab, 48);
   std::memset(b, 1, big);
