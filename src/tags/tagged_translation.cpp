@@ -174,15 +174,10 @@ bool proc_when_single(const When& w, Act& a_p) {
   return true;
 }
 
-// Room for what the tagged translation makes, counted first: the atom list
-// and the rule list of a large action would be copied at every doubling.
-// Only a hint; the tags the rules add on the way are not counted. Room
-// never used costs no memory: its pages are never touched.
-void reserve_tagged_translation() {
-  size_t tag_pairs = 0;
-  for (const auto& [l, T] : tags) tag_pairs += T.size();
-  atoms_p.reserve(atoms_p.size() + tag_pairs);
-
+// Room for the rules the tagged translation gives each action, counted
+// first: the rule list of a large action would be copied at every doubling.
+// Only a hint; the tags the rules add on the way are not counted.
+void reserve_tagged_rules() {
   std::vector<size_t> more(actions_p.size(), 0);
   std::vector<int> collected, uncovered, scratch;
   for (size_t k = 1; k < whens.size(); ++k) {
@@ -299,7 +294,7 @@ void make_k_t0c() {
 
   registerEntry("make_split_t0c()");
   begin_single_tags();
-  reserve_tagged_translation();
+  reserve_tagged_rules();
   for (size_t k = 1; k < whens.size(); ++k) {
     const When& w = whenAt(static_cast<unsigned>(k));
     if (!w.used) continue;
