@@ -112,9 +112,6 @@ class SingleRules {
   std::vector<size_t> prec_, eff_, nprec_, neff_;
 };
 
-// proc_when_t0c_maximal where every literal involved has single-literal tags
-// only: tags as ints, no sets built or compared. False if some literal has a
-// longer tag.
 // Adds the sorted, distinct `more` to the sorted, distinct `into`.
 void unite(std::vector<int>& into, const std::vector<int>& more, std::vector<int>& scratch) {
   if (more.empty()) return;
@@ -157,6 +154,9 @@ void collect_uncovered(const When& w, const std::vector<int>& collected, std::ve
   }
 }
 
+// proc_when_t0c_maximal where every literal involved has single-literal tags
+// only: tags as ints, no sets built or compared. False if some literal has a
+// longer tag.
 bool proc_when_single(const When& w, Act& a_p) {
   std::vector<int> collected, scratch;
   if (!collect_single_tags(w, collected, scratch)) return false;
