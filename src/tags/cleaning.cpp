@@ -99,14 +99,16 @@ void clean_tags(lit2tags_t& table, const AtomMask& todel) {
 
 void clean_actions() {
   registerEntry("clean_actions()");
-  // A literal is needed as soon as either sign of its atom is: only atoms
-  // are tracked.
-  std::vector<char> needed(atoms_p.size(), 0);
+  // Needed literals as two bits per atom: a rule fires when either sign of
+  // its effect's atom is needed, but a pass counts as adding only when a
+  // literal itself was not needed yet.
+  std::vector<unsigned char> needed(atoms_p.size(), 0);
+  auto sign_bit = [](int x) -> unsigned char { return x > 0 ? 1 : 2; };
   auto need = [&](int x) {
     const size_t a = atom_of(x);
     KOVRIN_CHECK(a < needed.size());
-    if (needed[a]) return false;
-    needed[a] = 1;
+    if (needed[a] & sign_bit(x)) return false;
+    needed[a] |= sign_bit(x);
     return true;
   };
   for (int g : goal_literals) need(k(g));
@@ -118,7 +120,7 @@ void clean_actions() {
   std::vector<char> mentioned(atoms_p.size(), 0);
   auto adds_nothing = [&](const When& w) {
     for (int c : w.prec)
-      if (!needed[atom_of(c)]) return false;
+      if (!(needed[atom_of(c)] & sign_bit(c))) return false;
     return true;
   };
   // Whether w fired; then its conditions are needed.

@@ -104,6 +104,20 @@ TEST(TagTranslation, CleaningRemovesUnneededTaggedAtoms) {
   EXPECT_NE(kept.files["new-p.pddl"].find(";Init Xi//Xi for t0c"), std::string::npos);
 }
 
+// The needed literals start as K g, K p (check), K -p and K -e (use). CAUSE
+// has the rules K p -> -K -e, K e and -K -p -> -K -e; both fire on K -e, and
+// only the second adds anything: -K -p, the opposite sign of K -p, already
+// needed. That is an addition, so a second pass follows, which adds nothing.
+TEST(TagTranslation, CleaningCountsEachSignOfAnAtom) {
+  KovrinRun r = run_fixture("opposite-sign", {"-t0", "-npre"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<std::string> passes;
+  for (const std::string& l : lines_of(r.out))
+    if (l.rfind("fixpoint ", 0) == 0) passes.push_back(l);
+  EXPECT_EQ(passes, (std::vector<std::string>{"fixpoint 0", "fixpoint 1"}));
+  EXPECT_TRUE(has_line(r.out, "Number of Atoms to del: 0"));
+}
+
 // Initially: K t/{t} for every tag literal, and K k1/{a1} since the initial
 // clause (or (not a1) k1) makes k1 follow from a1.
 TEST(TagTranslation, InitialTaggedAtoms) {
