@@ -6,6 +6,7 @@
 // O(64); buffers are kept across clear(), so a reused heap allocates nothing.
 #pragma once
 #include <cassert>
+#include <cstddef>
 #include <cstdint>
 #include <utility>
 #include <vector>

@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <iterator>
 #include <span>
 #include <string>
 #include <string_view>
@@ -26,10 +27,11 @@ using Atom = uint32_t;
 using AtomSpan = std::span<const Atom>;
 
 // A list of atoms passed to the builder: a braced list, a vector or a span.
+// It refers to the caller's atoms, so it lives only as a parameter.
 class AtomList {
  public:
   AtomList() = default;
-  AtomList(std::initializer_list<Atom> l) : data_(l.begin()), size_(l.size()) {}
+  AtomList(std::initializer_list<Atom> l) : AtomList(AtomSpan(std::data(l), l.size())) {}
   AtomList(AtomSpan s) : data_(s.data()), size_(s.size()) {}
   AtomList(const std::vector<Atom>& v) : data_(v.data()), size_(v.size()) {}
   const Atom* begin() const { return data_; }

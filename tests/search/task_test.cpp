@@ -125,7 +125,9 @@ TEST_P(Semantics, SimulatorAndSuccessorFunctionAgree) {
   const Task task = make(c);
   const SimulationResult sim = simulate(task, c.plan);
   EXPECT_EQ(sim.applicable, c.applicable);
-  if (!c.applicable) EXPECT_EQ(sim.failed_step, c.failed_step);
+  if (!c.applicable) {
+    EXPECT_EQ(sim.failed_step, c.failed_step);
+  }
   EXPECT_EQ(sim.final_state, c.final_state);
 
   // The engine's generator and successor function, step by step.
