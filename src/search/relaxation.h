@@ -20,8 +20,8 @@
 // An evaluation costs a reset of 8 bytes per atom and 4 per action and rule,
 // then at most one visit of each literal of the task twice (counters, then
 // costs of the fired rules), less when the goal settles early. Fixed tables:
-// about 28 bytes per atom, 20 per action, 12 per rule, 4 per literal of the
-// preconditions and conditions. Nothing is allocated per evaluation once the
+// about 28 bytes per atom, 20 per action, 32 per rule, 4 per literal of the
+// preconditions, twice that for the literals of conditions and adds. Nothing is allocated per evaluation once the
 // buffers have grown.
 #pragma once
 #include <cstdint>
@@ -65,6 +65,19 @@ class RelaxedHeuristic {
 
   // Per atom: the actions and rules whose precondition or condition has it.
   std::vector<uint32_t> pre_begin_, pre_actions_, cond_begin_, cond_rules_;
+  // What firing a rule reads, in one record, and its condition and adds
+  // together in lits_: firing is a walk to random rules, and this keeps it to
+  // about two cache lines a rule. The heuristic numbers rules its own way
+  // (see the constructor); counters, marks and achievers use these numbers.
+  struct Rule {
+    uint32_t action;
+    uint32_t task_rule;
+    uint32_t cond_begin;  // into lits_; the adds end where the next rule's condition begins
+    uint32_t add_begin;
+  };
+  std::vector<Rule> rules_;  // plus an end record
+  std::vector<Atom> lits_;
+  std::vector<uint32_t> action_rules_begin_, action_rules_;  // per action, its rules
   std::vector<uint32_t> action_need_, rule_need_;  // initial counters
   std::vector<uint32_t> free_actions_;             // without positive precondition
   std::vector<char> is_goal_;

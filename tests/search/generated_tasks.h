@@ -11,15 +11,16 @@ using search::Atom;
 
 // Briefcase world: a case moves between `locations` (all pairs connected),
 // carrying along, by conditional effects, every object inside it. Objects
-// start at location i % locations and must reach (i + 1) % locations; the
-// case starts at 0 and must end there.
+// start at location i % locations and must reach (i + 1) % locations, out of
+// the case; the case starts at 0 and must end there.
 inline search::Task briefcase(int locations, int objects) {
   search::TaskBuilder b;
-  std::vector<Atom> case_at(locations), in(objects);
+  std::vector<Atom> case_at(locations), in(objects), out(objects);
   std::vector<std::vector<Atom>> at(objects, std::vector<Atom>(locations));
   for (int l = 0; l < locations; ++l) case_at[l] = b.add_atom("case-at-l" + std::to_string(l));
   for (int o = 0; o < objects; ++o) {
     in[o] = b.add_atom("in-o" + std::to_string(o));
+    out[o] = b.add_atom("out-o" + std::to_string(o));
     for (int l = 0; l < locations; ++l) at[o][l] = b.add_atom("at-o" + std::to_string(o) + "-l" + std::to_string(l));
   }
   for (int from = 0; from < locations; ++from) {
@@ -32,20 +33,21 @@ inline search::Task briefcase(int locations, int objects) {
   }
   for (int o = 0; o < objects; ++o) {
     for (int l = 0; l < locations; ++l) {
-      b.add_action("put-in-o" + std::to_string(o) + "-l" + std::to_string(l), {at[o][l], case_at[l]}, {in[o]});
-      b.add_effect({in[o]}, {});
+      b.add_action("put-in-o" + std::to_string(o) + "-l" + std::to_string(l), {at[o][l], case_at[l], out[o]});
+      b.add_effect({in[o]}, {out[o]});
       b.add_action("take-out-o" + std::to_string(o) + "-l" + std::to_string(l), {in[o], case_at[l]});
-      b.add_effect({}, {in[o]});
+      b.add_effect({out[o]}, {in[o]});
     }
   }
-  std::vector<Atom> init = {case_at[0]}, goal = {case_at[0]}, goal_neg;
+  std::vector<Atom> init = {case_at[0]}, goal = {case_at[0]};
   for (int o = 0; o < objects; ++o) {
     init.push_back(at[o][o % locations]);
+    init.push_back(out[o]);
     goal.push_back(at[o][(o + 1) % locations]);
-    goal_neg.push_back(in[o]);
+    goal.push_back(out[o]);
   }
   b.set_init(init);
-  b.set_goal(goal, goal_neg);
+  b.set_goal(goal);
   return std::move(b).build();
 }
 
