@@ -1,0 +1,59 @@
+// A monotone priority queue over 64-bit keys: every key pushed is at least
+// the last key popped, as in Dijkstra-style explorations with non-negative
+// costs. Items sit in 65 buckets by the highest bit in which their key
+// differs from the last popped key; a pop that finds bucket 0 empty
+// redistributes the first non-empty bucket. Push is O(1), pop amortized
+// O(64); buffers are kept across clear(), so a reused heap allocates nothing.
+#pragma once
+#include <cassert>
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+namespace search {
+
+template <class Value>
+class RadixHeap {
+ public:
+  void push(uint64_t key, Value v) {
+    assert(key >= last_);
+    buckets_[bucket(key)].emplace_back(key, v);
+    ++size_;
+  }
+  bool empty() const { return size_ == 0; }
+  size_t size() const { return size_; }
+
+  // The item with the least key; ties in no set order.
+  std::pair<uint64_t, Value> pop() {
+    assert(size_ > 0);
+    if (buckets_[0].empty()) {
+      int i = 1;
+      while (buckets_[i].empty()) ++i;
+      uint64_t least = buckets_[i][0].first;
+      for (const auto& item : buckets_[i]) least = item.first < least ? item.first : least;
+      last_ = least;
+      for (const auto& item : buckets_[i]) buckets_[bucket(item.first)].push_back(item);
+      buckets_[i].clear();
+    }
+    const auto item = buckets_[0].back();
+    buckets_[0].pop_back();
+    --size_;
+    return item;
+  }
+
+  void clear() {
+    for (auto& b : buckets_) b.clear();
+    size_ = 0;
+    last_ = 0;
+  }
+
+ private:
+  int bucket(uint64_t key) const { return key == last_ ? 0 : 64 - __builtin_clzll(key ^ last_); }
+
+  std::vector<std::pair<uint64_t, Value>> buckets_[65];
+  size_t size_ = 0;
+  uint64_t last_ = 0;
+};
+
+}  // namespace search

@@ -1,0 +1,205 @@
+#include "search/relaxation.h"
+
+#include <algorithm>
+
+namespace search {
+
+namespace {
+
+// Compressed index: for each key k, the items of lists(k).
+template <class Lists>
+void build_index(size_t keys, size_t items, Lists lists, std::vector<uint32_t>& begin, std::vector<uint32_t>& out) {
+  begin.assign(keys + 1, 0);
+  for (uint32_t i = 0; i < items; ++i)
+    for (Atom p : lists(i)) ++begin[p + 1];
+  for (size_t k = 0; k < keys; ++k) begin[k + 1] += begin[k];
+  out.resize(begin[keys]);
+  std::vector<uint32_t> fill(begin.begin(), begin.end() - 1);
+  for (uint32_t i = 0; i < items; ++i)
+    for (Atom p : lists(i)) out[fill[p]++] = i;
+}
+
+}  // namespace
+
+RelaxedHeuristic::RelaxedHeuristic(const Task& task, RelaxedKind kind)
+    : task_(task), kind_(kind), words_(std::max<size_t>(words_for(task.num_atoms()), 1)) {
+  const size_t n = task.num_atoms(), na = task.num_actions(), nr = task.num_rules();
+  build_index(n, na, [&](uint32_t a) { return task.pre_pos(a); }, pre_begin_, pre_actions_);
+  action_need_.resize(na);
+  for (uint32_t a = 0; a < na; ++a) {
+    action_need_[a] = static_cast<uint32_t>(task.pre_pos(a).size());
+    if (action_need_[a] == 0) free_actions_.push_back(a);
+  }
+
+  // Own rule numbers, in order of first condition atom (the rules without
+  // condition first, by action): the rules an atom wakes then lie together.
+  // A counting sort keeps it linear.
+  std::vector<uint32_t> key_begin(na + n + 1, 0), order(nr);
+  auto key = [&](uint32_t r) {
+    const AtomSpan c = task.cond_pos(r);
+    return c.empty() ? task.rule_action(r) : static_cast<uint32_t>(na + c[0]);
+  };
+  for (uint32_t r = 0; r < nr; ++r) ++key_begin[key(r) + 1];
+  for (size_t k = 0; k + 1 < key_begin.size(); ++k) key_begin[k + 1] += key_begin[k];
+  for (uint32_t r = 0; r < nr; ++r) order[key_begin[key(r)]++] = r;
+  rules_.resize(nr + 1);
+  rule_need_.resize(nr);
+  for (uint32_t i = 0; i < nr; ++i) {
+    const uint32_t r = order[i];
+    rules_[i].action = task.rule_action(r);
+    rules_[i].task_rule = r;
+    rules_[i].cond_begin = static_cast<uint32_t>(lits_.size());
+    lits_.insert(lits_.end(), task.cond_pos(r).begin(), task.cond_pos(r).end());
+    rules_[i].add_begin = static_cast<uint32_t>(lits_.size());
+    lits_.insert(lits_.end(), task.adds(r).begin(), task.adds(r).end());
+    rule_need_[i] = static_cast<uint32_t>(task.cond_pos(r).size()) + 1;
+  }
+  rules_[nr] = {0, 0, static_cast<uint32_t>(lits_.size()), static_cast<uint32_t>(lits_.size())};
+  auto rule_cond = [&](uint32_t i) { return AtomSpan(lits_.data() + rules_[i].cond_begin, lits_.data() + rules_[i].add_begin); };
+  build_index(n, nr, rule_cond, cond_begin_, cond_rules_);
+  auto rule_of_action = [&](uint32_t i) { return AtomSpan(&rules_[i].action, 1); };
+  build_index(na, nr, rule_of_action, action_rules_begin_, action_rules_);
+
+  is_goal_.assign(n, 0);
+  for (Atom p : task.goal_pos()) is_goal_[p] = 1;
+  goal_count_ = task.goal_pos().size();
+  action_left_.resize(na);
+  rule_left_.resize(nr);
+  cost_.resize(n);
+  achiever_.resize(n);
+  action_cost_.resize(na);
+  atom_mark_.assign(n, 0);
+  action_mark_.assign(na, 0);
+  preferred_mark_.assign(na, 0);
+  rule_mark_.assign(nr, 0);
+}
+
+void RelaxedHeuristic::settle(Atom p) {
+  if (is_goal_[p]) --goals_left_;
+  for (uint32_t k = pre_begin_[p]; k < pre_begin_[p + 1]; ++k) {
+    const uint32_t a = pre_actions_[k];
+    if (--action_left_[a] == 0) enable(a);
+  }
+  for (uint32_t k = cond_begin_[p]; k < cond_begin_[p + 1]; ++k) {
+    const uint32_t r = cond_rules_[k];
+    if (--rule_left_[r] == 0) fire(r);
+  }
+}
+
+void RelaxedHeuristic::enable(uint32_t a) {
+  int64_t c = 0;
+  for (Atom p : task_.pre_pos(a)) c = combine(c, cost_[p]);
+  action_cost_[a] = c;
+  for (uint32_t k = action_rules_begin_[a]; k < action_rules_begin_[a + 1]; ++k) {
+    const uint32_t r = action_rules_[k];
+    if (--rule_left_[r] == 0) fire(r);
+  }
+}
+
+void RelaxedHeuristic::fire(uint32_t r) {
+  const Rule& rule = rules_[r];
+  int64_t c = action_cost_[rule.action];
+  const uint32_t add_end = rules_[r + 1].cond_begin;
+  for (uint32_t k = rule.cond_begin; k < rule.add_begin; ++k) c = combine(c, cost_[lits_[k]]);
+  c += task_.cost(rule.action);
+  for (uint32_t k = rule.add_begin; k < add_end; ++k) {
+    const Atom p = lits_[k];
+    if (c < cost_[p]) {
+      cost_[p] = c;
+      achiever_[p] = r;
+      heap_.push(static_cast<uint64_t>(c), p);
+    }
+  }
+}
+
+int64_t RelaxedHeuristic::evaluate(const Word* s) {
+  const size_t n = task_.num_atoms();
+  std::fill(cost_.begin(), cost_.end(), kInfinite);
+  std::copy(action_need_.begin(), action_need_.end(), action_left_.begin());
+  std::copy(rule_need_.begin(), rule_need_.end(), rule_left_.begin());
+  heap_.clear();
+  preferred_.clear();
+  goals_left_ = goal_count_;
+
+  // The state's atoms cost 0 and go first; so do actions without positive
+  // precondition. Every later cost is at least 0, so the order is Dijkstra's.
+  for_each_true(s, words_, [&](Atom p) {
+    if (p < n) cost_[p] = 0;
+  });
+  for_each_true(s, words_, [&](Atom p) {
+    if (p < n) settle(p);
+  });
+  for (uint32_t a : free_actions_) enable(a);
+  while (goals_left_ > 0 && !heap_.empty()) {
+    const auto [c, p] = heap_.pop();
+    if (static_cast<int64_t>(c) == cost_[p]) settle(p);
+  }
+  if (goals_left_ > 0) return kInfinite;
+
+  switch (kind_) {
+    case RelaxedKind::Max: {
+      int64_t h = 0;
+      for (Atom p : task_.goal_pos()) h = std::max(h, cost_[p]);
+      return h;
+    }
+    case RelaxedKind::Add: {
+      int64_t h = 0;
+      for (Atom p : task_.goal_pos()) h += cost_[p];
+      return h;
+    }
+    case RelaxedKind::FF:
+      break;
+  }
+  return relaxed_plan(s);
+}
+
+void RelaxedHeuristic::next_stamp() {
+  if (++stamp_ == 0) {  // wrapped: old marks could look current
+    std::fill(atom_mark_.begin(), atom_mark_.end(), 0);
+    std::fill(action_mark_.begin(), action_mark_.end(), 0);
+    std::fill(rule_mark_.begin(), rule_mark_.end(), 0);
+    std::fill(preferred_mark_.begin(), preferred_mark_.end(), 0);
+    stamp_ = 1;
+  }
+}
+
+int64_t RelaxedHeuristic::relaxed_plan(const Word* s) {
+  next_stamp();
+  const uint32_t stamp = stamp_;
+  stack_.clear();
+  plan_rules_.clear();
+  auto need = [&](Atom p) {
+    if (!test(s, p) && atom_mark_[p] != stamp) {
+      atom_mark_[p] = stamp;
+      stack_.push_back(p);
+    }
+  };
+  for (Atom p : task_.goal_pos()) need(p);
+  int64_t h = 0;
+  while (!stack_.empty()) {
+    const Atom p = stack_.back();
+    stack_.pop_back();
+    const uint32_t r = achiever_[p];
+    if (rule_mark_[r] == stamp) continue;
+    rule_mark_[r] = stamp;
+    plan_rules_.push_back(r);
+    for (uint32_t k = rules_[r].cond_begin; k < rules_[r].add_begin; ++k) need(lits_[k]);
+    const uint32_t a = rules_[r].action;
+    if (action_mark_[a] == stamp) continue;
+    action_mark_[a] = stamp;
+    h += task_.cost(a);
+    for (Atom q : task_.pre_pos(a)) need(q);
+  }
+  for (uint32_t i : plan_rules_) {
+    const uint32_t a = rules_[i].action, r = rules_[i].task_rule;
+    if (preferred_mark_[a] == stamp) continue;
+    if (holds(s, task_.pre_pos(a), task_.pre_neg(a)) && holds(s, task_.cond_pos(r), task_.cond_neg(r))) {
+      preferred_mark_[a] = stamp;
+      preferred_.push_back(a);
+    }
+  }
+  std::sort(preferred_.begin(), preferred_.end());
+  return h;
+}
+
+}  // namespace search

@@ -1,0 +1,101 @@
+// Delete-relaxation heuristics: hmax, hadd and FF, with FF's helpful actions.
+//
+// Each rule is a relaxed operator whose precondition is its action's
+// positive precondition plus the rule's positive condition; negative
+// literals are ignored and deletes never happen. Instead of copying the
+// action's precondition into every rule, the exploration keeps one counter
+// per action (precondition atoms not yet reached) and one per rule (condition
+// atoms not yet reached, plus one for the action): the action's precondition
+// is counted once however many rules it has.
+//
+// The exploration is a generalized Dijkstra over atoms in a radix heap,
+// cost(rule) = cost(action) + [sum|max](precondition and condition atom
+// costs); it stops as soon as every goal atom is settled. FF then walks back
+// from the goal over each atom's best achiever (the rule that set its hadd
+// cost) and sums the costs of the distinct actions met: the relaxed plan.
+// A helpful action is an action of the relaxed plan that applies in the state
+// and one of whose chosen rules has its condition true there (negative
+// literals included), so that applying it does what the relaxed plan wanted.
+//
+// An evaluation costs a reset of 8 bytes per atom and 4 per action and rule,
+// then at most one visit of each literal of the task twice (counters, then
+// costs of the fired rules), less when the goal settles early. Fixed tables:
+// about 28 bytes per atom, 20 per action, 32 per rule, 4 per literal of the
+// preconditions, twice that for the literals of conditions and adds. Nothing is allocated per evaluation once the
+// buffers have grown.
+#pragma once
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include "search/radix_heap.h"
+#include "search/state_registry.h"
+#include "search/task.h"
+
+namespace search {
+
+enum class RelaxedKind { Max, Add, FF };
+
+class RelaxedHeuristic {
+ public:
+  static constexpr int64_t kInfinite = std::numeric_limits<int64_t>::max();
+
+  explicit RelaxedHeuristic(const Task& task, RelaxedKind kind = RelaxedKind::FF);
+
+  // The estimate of s, kInfinite when the goal is unreachable even relaxed
+  // (then no state reachable from s satisfies the goal).
+  int64_t evaluate(const Word* s);
+  // FF only: the helpful actions of the last evaluated state, increasing.
+  const std::vector<uint32_t>& preferred() const { return preferred_; }
+  // The hmax or hadd cost of p in the last evaluation (FF: hadd); atoms not
+  // settled before the goal was may show a larger value or kInfinite.
+  int64_t atom_cost(Atom p) const { return cost_[p]; }
+
+ private:
+  void settle(Atom p);
+  void enable(uint32_t a);
+  void fire(uint32_t r);
+  int64_t combine(int64_t acc, int64_t c) const { return kind_ == RelaxedKind::Max ? std::max(acc, c) : acc + c; }
+  int64_t relaxed_plan(const Word* s);
+  void next_stamp();
+
+  const Task& task_;
+  RelaxedKind kind_;
+  size_t words_;
+
+  // Per atom: the actions and rules whose precondition or condition has it.
+  std::vector<uint32_t> pre_begin_, pre_actions_, cond_begin_, cond_rules_;
+  // What firing a rule reads, in one record, and its condition and adds
+  // together in lits_: firing is a walk to random rules, and this keeps it to
+  // about two cache lines a rule. The heuristic numbers rules its own way
+  // (see the constructor); counters, marks and achievers use these numbers.
+  struct Rule {
+    uint32_t action;
+    uint32_t task_rule;
+    uint32_t cond_begin;  // into lits_; the adds end where the next rule's condition begins
+    uint32_t add_begin;
+  };
+  std::vector<Rule> rules_;  // plus an end record
+  std::vector<Atom> lits_;
+  std::vector<uint32_t> action_rules_begin_, action_rules_;  // per action, its rules
+  std::vector<uint32_t> action_need_, rule_need_;  // initial counters
+  std::vector<uint32_t> free_actions_;             // without positive precondition
+  std::vector<char> is_goal_;
+  size_t goal_count_;
+
+  // Per evaluation.
+  std::vector<uint32_t> action_left_, rule_left_;
+  std::vector<int64_t> cost_;          // per atom
+  std::vector<uint32_t> achiever_;     // per atom, valid where cost_ is finite and the atom is false
+  std::vector<int64_t> action_cost_;   // precondition cost of enabled actions
+  RadixHeap<Atom> heap_;
+  size_t goals_left_ = 0;
+
+  // Relaxed plan extraction.
+  uint32_t stamp_ = 0;
+  std::vector<uint32_t> atom_mark_, action_mark_, rule_mark_, preferred_mark_;
+  std::vector<Atom> stack_;
+  std::vector<uint32_t> plan_rules_, preferred_;
+};
+
+}  // namespace search

@@ -1,0 +1,44 @@
+// Applicable actions of a state and the states they lead to.
+//
+// Each action with a positive precondition watches one of its atoms, the one
+// true initially least and then watched by fewest actions; the applicable
+// actions of s are found by checking only the actions watching a true atom of
+// s (a bit mask skips the atoms nobody watches) plus those without positive
+// precondition. A query thus costs one pass over the state's words plus a
+// full precondition check of each action whose watched atom holds, instead of
+// one check per action of the task.
+//
+// Applying action a costs one copy of the state plus a check of every rule
+// of a; no allocation once the scratch buffer has grown.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "search/state_registry.h"
+#include "search/task.h"
+
+namespace search {
+
+class SuccessorGenerator {
+ public:
+  explicit SuccessorGenerator(const Task& task);
+
+  // The actions applicable in s, in increasing order, into out (cleared).
+  void applicable(const Word* s, std::vector<uint32_t>& out) const;
+  // The state reached from s by action a (applicable in s) into next.
+  void apply(const Word* s, uint32_t a, Word* next);
+  bool is_goal(const Word* s) const { return holds(s, task_.goal_pos(), task_.goal_neg()); }
+
+  size_t words() const { return words_; }
+
+ private:
+  const Task& task_;
+  size_t words_;
+  std::vector<uint32_t> watch_begin_;  // per atom, into watchers_, plus the end
+  std::vector<uint32_t> watchers_;
+  std::vector<Word> watched_mask_;     // atoms with at least one watcher
+  std::vector<uint32_t> unwatched_;    // actions without positive precondition
+  std::vector<uint32_t> fired_;        // scratch of apply
+};
+
+}  // namespace search
