@@ -129,7 +129,7 @@ int parseProblem() {
   return rv;
 }
 
-void do_kovrin() {
+int do_kovrin(const TranslationSink& sink) {
   if (observation_detected) use_contingent = true;
   if (use_contingent)
     std::cout << "Generating PDDL for contingent heuristic\n";
@@ -208,15 +208,21 @@ void do_kovrin() {
   fold_conditional_effects();
 
   make_output_names_unique();
-  print_actions();
-  printNewPDDL();
+  int status = 0;
+  if (sink) {
+    status = sink();
+  } else {
+    print_actions();
+    printNewPDDL();
+  }
 
   // Registered conditional effects point into these vectors.
   KOVRIN_CHECK(dir_actions == actions.data());
   if (oneof_set) KOVRIN_CHECK(dir_oneof == oneof.data());
+  return status;
 }
 
-int kovrin_main(int argc, char** argv) {
+int kovrin_main(int argc, char** argv, const TranslationSink& sink) {
   install_out_of_memory_handler();
   try {
     if (argc <= 2) usage(std::cout);
@@ -241,7 +247,7 @@ int kovrin_main(int argc, char** argv) {
       // atom at once; say where that may not hold.
       std::cout.flush();
       warn_conflicting_effects(action_conflicts(), actions, atoms, std::cerr);
-      do_kovrin();
+      rv = do_kovrin(sink);
     }
 
     registerExit();

@@ -1,5 +1,6 @@
 // The pipeline of one run: reading the two files and the translation driver.
 #pragma once
+#include <functional>
 #include <string>
 
 extern std::string problemFile;  // parsed first
@@ -7,7 +8,12 @@ extern std::string domainFile;   // parsed second
 
 // Parses both files; returns the sum of the two parser results.
 int parseProblem();
-// Runs every translation stage the options select, then writes the output.
-void do_kovrin();
+// What a run does with the finished translation; it returns the exit status.
+// By default the run writes the two PDDL files and its statistics.
+using TranslationSink = std::function<int()>;
+
+// Runs every translation stage the options select, then hands the result to
+// `sink`, or writes the output when there is none; returns the exit status.
+int do_kovrin(const TranslationSink& sink = nullptr);
 // The whole run after the argument count check; returns the exit status.
-int kovrin_main(int argc, char** argv);
+int kovrin_main(int argc, char** argv, const TranslationSink& sink = nullptr);

@@ -22,6 +22,7 @@
 #include "model/instance_db.h"
 #include "model/planner.h"
 #include "output/fd_output.h"
+#include "output/initial_state.h"
 #include "output/text_buffer.h"
 #include "pddl/parse_tree.h"
 #include "pddl/queries.h"
@@ -191,21 +192,6 @@ void print_short_name_table() {
   std::cout << "End of table of short names\n";
 }
 
-// Literals the initial situation states outright, in the instance numbering.
-std::set<int> certain_initial_literals() {
-  std::set<int> raw;
-  if (initialSituation) collectPlainFormulaCertainAtoms(initialSituation, raw);
-  std::set<int> init;
-  for (int l : raw) {
-    const size_t a = static_cast<size_t>(l < 0 ? -l : l);
-    if (a >= r2a.size() || r2a[a] == 0) continue;  // no instance number: not reachable
-    init.insert(l < 0 ? -r2a[a] : r2a[a]);
-  }
-  init.insert(dummy_pred_n);
-  init.insert(active_pred_n);
-  return init;
-}
-
 // Figures of the translated actions for the closing statistics, gathered
 // while they are written: another walk over millions of rules costs as much.
 struct ActionCounts {
@@ -293,8 +279,6 @@ void write_problem(OutFile& file) {
   o += dummy_pred;
   put(o, ")\n");
 
-  const std::set<int> init = certain_initial_literals();
-
   // A run that never made the contradiction atom has nothing to list here.
   if (use_contingent && use_contingent_fail_check && t0_fail_pred_n >= 0 &&
       static_cast<size_t>(t0_fail_pred_n) < atoms_p.size()) {
@@ -303,58 +287,23 @@ void write_problem(OutFile& file) {
     put(o, ") \n");
   }
 
-  // Closed world on knowledge: an atom that is not unknown is known false
-  // unless it is known true.
-  // Marks by atom: three tree lookups per atom add up on large problems.
-  std::vector<char> init_true(natoms + 1, 0), init_false(natoms + 1, 0), is_unknown(natoms + 1, 0);
-  for (int l : init) {
-    const size_t a = l < 0 ? static_cast<size_t>(-static_cast<long long>(l)) : static_cast<size_t>(l);
-    if (a >= 1 && a <= natoms) (l > 0 ? init_true : init_false)[a] = 1;
-  }
-  for (int u : unknown)
-    if (u >= 1 && static_cast<unsigned>(u) <= natoms) is_unknown[static_cast<size_t>(u)] = 1;
-  for (unsigned a = 1; a <= natoms; ++a) {
-    const int x = static_cast<int>(a);
-    int known;
-    if (init_true[a])
-      known = k(x);
-    else if (init_false[a] || !is_unknown[a])
-      known = k(-x);
-    else
-      continue;
-    put(o, "    ");
-    put_literal(o, known);
-    put(o, " \n");
-    file.spill();
-  }
+  // The knowledge atoms come first, each line with a blank before its end.
+  bool knowledge = true;
+  initial_state::for_each(
+      [&](int x) {
+        put(o, "    ");
+        put_literal(o, x);
+        if (knowledge) o.push_back(' ');
+        o.push_back('\n');
+        file.spill();
+      },
+      [&](const char* title) {
+        knowledge = false;
+        put(o, "    ;");
+        o += title;
+        o.push_back('\n');
+      });
 
-  auto put_flag = [&](int f) {
-    put(o, "    ");
-    put_literal(o, f);
-    o.push_back('\n');
-    file.spill();
-  };
-  if (!lxi::flags.empty()) {
-    put(o, "    ;Flags X,L\n");
-    for (const auto& entry : lxi::flags) {
-      KOVRIN_CHECK(entry.second > 0);
-      put_flag(entry.second);
-    }
-  }
-  if (!merge_act::flags.empty()) {
-    put(o, "    ;Flags X\n");
-    for (int f : merge_act::flags) {
-      KOVRIN_CHECK(f > 0);
-      // The tag path's cleaning may have removed a flag no goal needs; an
-      // undeclared atom must not appear in the initial state.
-      if (atoms_p_todel.count(f)) continue;
-      put_flag(f);
-    }
-  }
-  if (use_t0c) {
-    put(o, "    ;Init Xi//Xi for t0c\n");
-    for (int x : t0c::init_atoms) put_flag(x);
-  }
   put(o, "    )\n  (:goal \n    (and \n");
   for (int g : goal_literals) {
     put_literal(o, k(g));

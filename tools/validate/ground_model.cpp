@@ -8,6 +8,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "driver/options.h"
 #include "grounding/atom_table.h"
 #include "grounding/reachability.h"
 #include "model/instance_db.h"
@@ -16,6 +17,8 @@
 #include "pddl/parse_tree.h"
 #include "pddl/parser.h"
 #include "pddl/scanner.h"
+
+const char* check_program_name = "kovrin-validate";
 
 namespace {
 
@@ -51,7 +54,7 @@ void forward_diagnostics() {
 
 [[noreturn]] void refuse(const std::string& message) {
   forward_diagnostics();
-  std::cerr << "kovrin-validate: " << message << std::endl;
+  std::cerr << check_program_name << ": " << message << std::endl;
   std::_Exit(2);
 }
 
@@ -204,6 +207,9 @@ GroundModel load_ground_model(const std::string& domain_path, const std::string&
   if (!registered) std::atexit(on_front_end_exit);
   registered = true;
   loading_files = domain_path + ", " + problem_path;
+  // A negated precondition is read as it stands, whichever translation the
+  // plan came from.
+  use_negative_preconditions = true;
   saved_cout = std::cout.rdbuf(front_end_out.rdbuf());
 
   parse(domain_path);

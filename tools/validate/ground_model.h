@@ -32,6 +32,9 @@ struct GroundModel {
   static constexpr int kAmbiguous = -1;
 };
 
+// The name bad input is reported under: the program using this code.
+extern const char* check_program_name;
+
 // Parses, grounds and builds the instance database with kovrin's default
 // options. Bad input (an unreadable file, a syntax error, a problem the front
 // end refuses, a contingent domain) is reported on standard error and ends

@@ -10,7 +10,7 @@ namespace {
 
 [[noreturn]] void bad_plan(const std::string& where, const std::string& message) {
   std::cout.flush();
-  std::cerr << "kovrin-validate: " << where << ": " << message << std::endl;
+  std::cerr << check_program_name << ": " << where << ": " << message << std::endl;
   std::_Exit(2);
 }
 

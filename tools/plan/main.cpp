@@ -1,0 +1,383 @@
+// kovrin-plan: from an uncertain problem to a plan checked in every initial
+// state, in one command. Each configuration (a set of translation flags) runs
+// in a process of its own: the translation, then the built-in search on the
+// translated task in memory, or an outside planner on the written files. The
+// plan is mapped back to the original actions and checked by the SAT check
+// of kovrin-validate before anything is printed.
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "child_process.h"
+#include "solve_one.h"
+#include "validate/ground_model.h"
+#include "validate/plan_check.h"
+#include "validate/plan_file.h"
+
+namespace {
+
+const char* const kUsage =
+    "Usage: kovrin-plan [options] DOMAIN PROBLEM\n"
+    "Finds a conformant plan of the uncertain problem DOMAIN/PROBLEM, checks it in\n"
+    "every initial state and prints it, one step a line.\n"
+    "Options:\n"
+    "  --translation 'FLAGS'  run this translation only (kovrin's flags, e.g. '-t0')\n"
+    "  --planner 'CMD'        solve the translation with an outside classical planner:\n"
+    "                         CMD with {domain}, {problem} and {plan} replaced by paths\n"
+    "  --time-limit SECONDS   for the whole run (default 1800)\n"
+    "  --memory-limit MIB     for the search's tables (default 16384)\n"
+    "  --write-plan FILE      also write the plan to FILE\n"
+    "  --trace FILE           write the translation's trace to FILE\n"
+    "  -h, --help             this text\n"
+    "Exit status: 0 a plan, checked valid; 1 no plan found; 2 bad input.\n";
+
+[[noreturn]] void usage_error(const std::string& message) {
+  std::cerr << "kovrin-plan: " << message << "\n" << kUsage;
+  std::exit(2);
+}
+
+struct Options {
+  std::string domain, problem, write_plan, trace, planner;
+  std::vector<std::string> translation;  // empty: the portfolio
+  bool one_translation = false;
+  double time_limit = 1800;
+  size_t memory_limit = size_t{16384} << 20;
+};
+
+std::vector<std::string> words(const std::string& s) {
+  std::istringstream in(s);
+  std::vector<std::string> out;
+  for (std::string w; in >> w;) out.push_back(w);
+  return out;
+}
+
+double positive_number(const std::string& option, const std::string& v) {
+  char* end = nullptr;
+  errno = 0;
+  const double x = std::strtod(v.c_str(), &end);
+  if (v.empty() || *end != '\0' || errno != 0 || !(x > 0) || x > 1e9)
+    usage_error(option + " needs a positive number, not '" + v + "'");
+  return x;
+}
+
+Options parse_options(int argc, char** argv) {
+  Options o;
+  std::vector<std::string> files;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "-h" || a == "--help") {
+      std::cout << kUsage;
+      std::exit(0);
+    } else if (a == "--translation" || a == "--planner" || a == "--time-limit" || a == "--memory-limit" ||
+               a == "--write-plan" || a == "--trace") {
+      if (i + 1 >= argc) usage_error(a + " needs a value");
+      const std::string v = argv[++i];
+      if (a == "--translation") {
+        o.translation = words(v);
+        o.one_translation = true;
+        for (const std::string& w : o.translation)
+          if (w == "-s" || w == "-cw") usage_error("--translation: " + w + " cannot be used here");
+      } else if (a == "--planner") {
+        if (v.find("{plan}") == std::string::npos) usage_error("--planner: the command must name {plan}");
+        o.planner = v;
+      } else if (a == "--time-limit") {
+        o.time_limit = positive_number(a, v);
+      } else if (a == "--memory-limit") {
+        o.memory_limit = static_cast<size_t>(positive_number(a, v) * 1024 * 1024);
+      } else if (a == "--write-plan") {
+        o.write_plan = v;
+      } else {
+        o.trace = v;
+      }
+    } else if (a.size() > 1 && a[0] == '-') {
+      usage_error("unknown option " + a);
+    } else {
+      files.push_back(a);
+    }
+  }
+  if (files.size() != 2) usage_error("expected DOMAIN PROBLEM");
+  o.domain = files[0];
+  o.problem = files[1];
+  return o;
+}
+
+double seconds_since(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Whether a precondition negates an atom that some action changes: the
+// translations refuse that unless -npre is given.
+bool needs_npre(const GroundModel& m) {
+  std::vector<char> changed(m.atom_text.size(), 0);
+  auto mark = [&](const std::vector<int>& lits) {
+    for (int l : lits) changed[static_cast<size_t>(l < 0 ? -l : l)] = 1;
+  };
+  for (const GroundAction& a : m.actions) {
+    mark(a.eff);
+    for (const GroundEffect& e : a.conds) mark(e.eff);
+  }
+  for (const GroundAction& a : m.actions)
+    for (int l : a.prec)
+      if (l < 0 && changed[static_cast<size_t>(-l)]) return true;
+  return false;
+}
+
+std::string flags_text(const std::vector<std::string>& flags) {
+  std::string s;
+  for (const std::string& f : flags) s += (s.empty() ? "" : " ") + f;
+  return s.empty() ? "(default)" : s;
+}
+
+// A private folder for the files of the configurations, removed at the end.
+struct WorkFolder {
+  std::string path;
+  WorkFolder() {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/kovrin-plan.XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) {
+      std::cerr << "kovrin-plan: cannot make a folder in " << (tmp && *tmp ? tmp : "/tmp") << ": "
+                << std::strerror(errno) << "\n";
+      std::exit(2);
+    }
+    path = pattern;
+  }
+  ~WorkFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+  }
+};
+
+std::map<std::string, std::string> read_stats(const std::string& path) {
+  std::map<std::string, std::string> stats;
+  std::ifstream in(path);
+  for (std::string key, value; in >> key >> value;) stats[key] = value;
+  return stats;
+}
+
+std::string replace_all(std::string s, const std::string& from, const std::string& to) {
+  for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size())) s.replace(at, from.size(), to);
+  return s;
+}
+
+std::string shell_quote(const std::string& s) { return "'" + replace_all(s, "'", "'\\''") + "'"; }
+
+// Why a configuration gave no plan, in a few words.
+std::string failure_text(const ChildOutcome& c) {
+  if (!c.started) return "could not be run";
+  if (c.timed_out) return "time limit reached";
+  if (c.signal != 0) return std::string("ended by signal ") + std::to_string(c.signal);
+  switch (c.status) {
+    case kExhausted:
+      return "the search exhausted the translated problem";
+    case kTimeLimit:
+      return "time limit reached in the search";
+    case kMemoryLimit:
+      return "memory limit reached in the search";
+    case 10:
+      return "the translation ran out of memory";
+    case 3:
+      return "internal error in the translation";
+    default:
+      return "the translation refused the problem (status " + std::to_string(c.status) + ")";
+  }
+}
+
+struct Attempt {
+  bool has_plan = false;
+  std::string plan_path;
+  std::string why;  // when !has_plan
+  std::map<std::string, std::string> stats;
+};
+
+Attempt run_configuration(const Options& o, const std::vector<std::string>& flags, const std::string& folder,
+                          int number, double seconds) {
+  Attempt at;
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  SolveRequest r;
+  r.flags = flags;
+  r.domain = std::filesystem::absolute(o.domain).string();
+  r.problem = std::filesystem::absolute(o.problem).string();
+  const std::string base = folder + "/" + std::to_string(number);
+  r.plan_path = base + ".plan";
+  r.stats_path = base + ".stats";
+  r.trace_path = o.trace.empty() ? "" : std::filesystem::absolute(o.trace).string();
+  r.time_limit = seconds;
+  r.memory_limit = o.memory_limit;
+  r.search = o.planner.empty();
+  if (!r.search) r.flags.insert(r.flags.begin(), {"-s", base});
+
+  std::vector<std::string> args = solve_one_arguments(r);
+  args.insert(args.begin(), self);
+  const auto start = std::chrono::steady_clock::now();
+  const ChildOutcome c = run_child(args, "", "", seconds);
+  at.stats = read_stats(r.stats_path);
+  if (!c.started || c.timed_out || c.status != 0) {
+    at.why = failure_text(c);
+    return at;
+  }
+  if (!r.search) {
+    // The outside planner, within what is left.
+    const std::string log = base + ".planner.log";
+    std::string cmd = replace_all(o.planner, "{domain}", shell_quote(base + "-d.pddl"));
+    cmd = replace_all(cmd, "{problem}", shell_quote(base + "-p.pddl"));
+    cmd = replace_all(cmd, "{plan}", shell_quote(r.plan_path));
+    const auto planner_start = std::chrono::steady_clock::now();
+    const ChildOutcome p = run_child({"/bin/sh", "-c", cmd}, folder, log, seconds - seconds_since(start));
+    at.stats["translation_seconds"] = std::to_string(seconds_since(start) - seconds_since(planner_start));
+    at.stats["search_seconds"] = std::to_string(seconds_since(planner_start));
+    if (p.timed_out) {
+      at.why = "time limit reached in the planner";
+      return at;
+    }
+    if (!std::filesystem::exists(r.plan_path)) {
+      at.why = "the planner wrote no plan (exit status " + std::to_string(p.status) + ")";
+      return at;
+    }
+  }
+  at.has_plan = true;
+  at.plan_path = r.plan_path;
+  return at;
+}
+
+std::string literal_text(const GroundModel& m, int l) {
+  const std::string& atom = m.atom_text[static_cast<size_t>(l < 0 ? -l : l)];
+  return l >= 0 ? atom : "(not " + atom + ")";
+}
+
+std::string state_text(const GroundModel& m, const InitialState& state) {
+  std::string s;
+  for (int l : state) s += " " + literal_text(m, l);
+  return s.empty() ? " (fully known)" : s;
+}
+
+// Why a plan fails, for a plan that must not be printed.
+std::string check_failure_text(const GroundModel& m, const Plan& plan, const PlanFailure& f) {
+  std::string s;
+  if (f.kind == PlanFailure::kPrecondition)
+    s = "step " + std::to_string(plan.steps[f.step].number) + " " +
+        m.actions[static_cast<size_t>(plan.steps[f.step].action)].pddl + ": precondition " +
+        literal_text(m, f.literals[0]) + " does not hold";
+  else
+    s = "the goal does not hold at the end";
+  return s + " in the initial state" + state_text(m, f.state);
+}
+
+std::string stat(const std::map<std::string, std::string>& s, const std::string& key) {
+  auto it = s.find(key);
+  return it == s.end() ? "?" : it->second;
+}
+
+std::string fixed(const std::string& seconds) {
+  char* end = nullptr;
+  const double x = std::strtod(seconds.c_str(), &end);
+  if (end == seconds.c_str()) return seconds;
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.2f", x);
+  return buf;
+}
+
+int run(const Options& o) {
+  const auto start = std::chrono::steady_clock::now();
+  for (const std::string& f : {o.domain, o.problem})
+    if (access(f.c_str(), R_OK) != 0) {
+      std::cerr << "kovrin-plan: cannot read " << f << ": " << std::strerror(errno) << "\n";
+      return 2;
+    }
+  const GroundModel model = load_ground_model(o.domain, o.problem);
+
+  std::vector<std::vector<std::string>> configurations;
+  if (o.one_translation) {
+    configurations.push_back(o.translation);
+  } else {
+    const bool npre = needs_npre(model);
+    for (std::vector<std::string> c : {std::vector<std::string>{"-t0"}, {}, {"-t0", "-mac"}}) {
+      if (npre) c.push_back("-npre");
+      configurations.push_back(c);
+    }
+  }
+
+  WorkFolder folder;
+  std::vector<std::string> failures;
+  for (size_t i = 0; i < configurations.size(); ++i) {
+    const std::vector<std::string>& flags = configurations[i];
+    const double left = o.time_limit - seconds_since(start);
+    if (left <= 0) {
+      failures.push_back(flags_text(flags) + ": time limit reached before it started");
+      continue;
+    }
+    Attempt at = run_configuration(o, flags, folder.path, static_cast<int>(i), left);
+    if (!at.has_plan) {
+      failures.push_back(flags_text(flags) + ": " + at.why);
+      continue;
+    }
+    const auto check_start = std::chrono::steady_clock::now();
+    const Plan plan = read_plan(at.plan_path, model, 0);
+    const PlanFailure f = check_plan(model, plan, [](const AddDeleteWarning&) {});
+    const double check_seconds = seconds_since(check_start);
+    if (f.kind == PlanFailure::kNoInitialState) {
+      std::cerr << "kovrin-plan: " << o.problem << ": the initial situation allows no state\n";
+      return 2;
+    }
+    if (f.kind != PlanFailure::kNone) {
+      // Never printed: the next configuration may do better.
+      failures.push_back(flags_text(flags) + ": its plan failed the check: " + check_failure_text(model, plan, f));
+      continue;
+    }
+
+    std::string text;
+    for (const PlanStep& s : plan.steps)
+      if (s.action >= 0) text += model.actions[static_cast<size_t>(s.action)].pddl + "\n";
+    if (!o.write_plan.empty()) {
+      std::ofstream out(o.write_plan, std::ios::binary | std::ios::trunc);
+      out << text;
+      out.close();
+      if (!out) {
+        std::cerr << "kovrin-plan: cannot write " << o.write_plan << ": " << std::strerror(errno) << "\n";
+        return 2;
+      }
+    }
+    std::cout << text << std::flush;
+    std::cerr << "kovrin-plan: solved by " << (o.planner.empty() ? "" : "the outside planner on ")
+              << "translation " << flags_text(flags) << "\n"
+              << "kovrin-plan: translation " << fixed(stat(at.stats, "translation_seconds")) << " s, search "
+              << fixed(stat(at.stats, "search_seconds")) << " s, check " << fixed(std::to_string(check_seconds))
+              << " s, total " << fixed(std::to_string(seconds_since(start))) << " s\n";
+    if (o.planner.empty())
+      std::cerr << "kovrin-plan: " << stat(at.stats, "atoms") << " atoms, " << stat(at.stats, "actions")
+                << " actions, " << stat(at.stats, "expanded") << " states expanded\n";
+    std::cerr << "kovrin-plan: plan of " << plan.kept << " steps (" << plan.dropped
+              << " translation steps dropped), valid in every initial state\n";
+    return 0;
+  }
+  std::cerr << "kovrin-plan: no plan found\n";
+  for (const std::string& f : failures) std::cerr << "  " << f << "\n";
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (is_solve_one_call(argc, argv)) {
+    const int status = solve_one_main(argc, argv);
+    std::cout.flush();
+    std::_Exit(status);
+  }
+  std::ios::sync_with_stdio(false);
+  check_program_name = "kovrin-plan";
+  const int status = run(parse_options(argc, argv));
+  std::cout.flush();
+  // The front end's tables take long to free on large problems.
+  std::_Exit(status);
+}
