@@ -3,11 +3,13 @@
 # each option family: exit status, standard output with the timing figures
 # taken out, standard error and both written files must be identical.
 #
-# usage: tests/corpus/compare_builds.sh [-j JOBS] [-t SECONDS] [-n MAX_PAIRS] OLD NEW [FAMILY ...]
+# usage: tests/corpus/compare_builds.sh [-j JOBS] [-t SECONDS] [-n MAX_PAIRS] [-i REGEX] OLD NEW [FAMILY ...]
 #   OLD, NEW: kovrin binaries (relsat must sit beside each, as it does in a build folder).
 #   FAMILY: a quoted option list; put "--" before the families when the first begins with "-".
 #   Without families, every family below. Families that carry a contingent
 #   flag run on the contingent pairs only, the others on every pair.
+#   -i REGEX: lines of standard output that match are left out on both sides
+#   (an expected difference). The program's path on the CALL line never counts.
 #   Runs that reach the time limit (default 60 s) count as equal when both do.
 #   The results of a binary are kept by its checksum under
 #   ${KOVRIN_COMPARE_CACHE:-/tmp/kovrin-compare}, so the build before a change is run once.
@@ -19,17 +21,19 @@ bench=${KOVRIN_BENCHMARKS:-$here/../shared/benchmarks}
 timeout_s=60
 jobs=2
 max_pairs=0
-while getopts "j:t:n:" opt; do
+ignore='^$'
+while getopts "j:t:n:i:" opt; do
   case $opt in
     j) jobs=$OPTARG ;;
     t) timeout_s=$OPTARG ;;
     n) max_pairs=$OPTARG ;;
+    i) ignore=$OPTARG ;;
     *) exit 2 ;;
   esac
 done
 shift $((OPTIND - 1))
 if [ $# -lt 2 ]; then
-  sed -n '2,14p' "$0" >&2
+  sed -n '2,16p' "$0" >&2
   exit 2
 fi
 old=$(realpath "$1")
@@ -68,7 +72,7 @@ run_one() {  # binary domain problem family...
   if [ $rc -eq 124 ]; then
     sums="timeout"
   else
-    sed -E 's/ took [-+0-9.e]+ secs$/ took T secs/' "$dir/out" >"$dir/out.n"
+    sed -E 's/ took [-+0-9.e]+ secs$/ took T secs/; s/^CALL: [^ ]*/CALL: kovrin/' "$dir/out" | grep -v -E "$ignore" >"$dir/out.n"
     sums=$(cd "$dir" && for f in out.n err new-d.pddl new-p.pddl; do
       if [ -f "$f" ]; then md5sum <"$f" | cut -c1-12; else echo "-"; fi
     done | tr '\n' ' ')
@@ -77,12 +81,12 @@ run_one() {  # binary domain problem family...
   rm -rf "$dir"
 }
 export -f run_one
-export bench work timeout_s
+export bench work timeout_s ignore
 
 # Runs (or finds in the cache) one binary under one family.
 results() {  # binary family -> path of its result file
   local bin=$1 fam=$2 key pairs file
-  key=$( (md5sum <"$bin"; echo "$fam $timeout_s $max_pairs") | md5sum | cut -c1-16)
+  key=$( (md5sum <"$bin"; echo "$fam $timeout_s $max_pairs $ignore") | md5sum | cut -c1-16)
   file="$cache/$key.tsv"
   if [ ! -s "$file" ]; then
     mkdir -p "$cache"
