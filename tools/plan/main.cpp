@@ -251,17 +251,6 @@ Attempt run_configuration(const Options& o, const std::vector<std::string>& flag
   return at;
 }
 
-std::string literal_text(const GroundModel& m, int l) {
-  const std::string& atom = m.atom_text[static_cast<size_t>(l < 0 ? -l : l)];
-  return l >= 0 ? atom : "(not " + atom + ")";
-}
-
-std::string state_text(const GroundModel& m, const InitialState& state) {
-  std::string s;
-  for (int l : state) s += " " + literal_text(m, l);
-  return s.empty() ? " (fully known)" : s;
-}
-
 // Why a plan fails, for a plan that must not be printed.
 std::string check_failure_text(const GroundModel& m, const Plan& plan, const PlanFailure& f) {
   std::string s;
@@ -271,7 +260,7 @@ std::string check_failure_text(const GroundModel& m, const Plan& plan, const Pla
         literal_text(m, f.literals[0]) + " does not hold";
   else
     s = "the goal does not hold at the end";
-  return s + " in the initial state" + state_text(m, f.state);
+  return s + "\n" + state_text(m, f.state);
 }
 
 std::string stat(const std::map<std::string, std::string>& s, const std::string& key) {

@@ -75,15 +75,6 @@ Options parse_options(int argc, char** argv) {
   return o;
 }
 
-std::string literal_text(const GroundModel& m, int l) {
-  const std::string& atom = m.atom_text[static_cast<size_t>(l < 0 ? -l : l)];
-  if (l >= 0) return atom;
-  std::string text = "(not ";
-  text += atom;
-  text += ')';
-  return text;
-}
-
 std::string goal_text(const GroundModel& m, const std::vector<int>& lits) {
   if (lits.size() == 1) return literal_text(m, lits[0]);
   std::string s = "(or";
@@ -92,16 +83,6 @@ std::string goal_text(const GroundModel& m, const std::vector<int>& lits) {
     s += literal_text(m, l);
   }
   s += ')';
-  return s;
-}
-
-std::string state_text(const GroundModel& m, const InitialState& state) {
-  if (state.empty()) return "  initial state: fully known";
-  std::string t, f;
-  for (int l : state) (l > 0 ? t : f) += " " + m.atom_text[static_cast<size_t>(l > 0 ? l : -l)];
-  std::string s = "  initial state:";
-  if (!t.empty()) s += " true:" + t + (f.empty() ? "" : ";");
-  if (!f.empty()) s += " false:" + f;
   return s;
 }
 

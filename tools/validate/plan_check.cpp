@@ -317,3 +317,22 @@ PlanFailure check_plan(const GroundModel& model, const Plan& plan,
   }
   return failure;
 }
+
+std::string literal_text(const GroundModel& m, int l) {
+  const std::string& atom = m.atom_text[static_cast<size_t>(l < 0 ? -l : l)];
+  if (l >= 0) return atom;
+  std::string text = "(not ";
+  text += atom;
+  text += ')';
+  return text;
+}
+
+std::string state_text(const GroundModel& m, const InitialState& state) {
+  if (state.empty()) return "  initial state: fully known";
+  std::string t, f;
+  for (int l : state) (l > 0 ? t : f) += " " + m.atom_text[static_cast<size_t>(l > 0 ? l : -l)];
+  std::string s = "  initial state:";
+  if (!t.empty()) s += " true:" + t + (f.empty() ? "" : ";");
+  if (!f.empty()) s += " false:" + f;
+  return s;
+}

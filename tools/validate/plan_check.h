@@ -5,6 +5,7 @@
 #pragma once
 #include <cstddef>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "ground_model.h"
@@ -33,3 +34,8 @@ struct AddDeleteWarning {
 // once. Stops at the first failure; kind kNone means the plan is valid.
 PlanFailure check_plan(const GroundModel& model, const Plan& plan,
                        const std::function<void(const AddDeleteWarning&)>& warn);
+
+// "(lit l1)", "(not (lit l1))".
+std::string literal_text(const GroundModel& m, int l);
+// "  initial state: true: (a); false: (b)", or "  initial state: fully known".
+std::string state_text(const GroundModel& m, const InitialState& state);
