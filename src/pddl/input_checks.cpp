@@ -252,8 +252,10 @@ class EqualityCheck {
   void ground(const formula_t* f, const std::string& context, const Place& place) { walk(f, 0, context, place, false); }
 
  private:
+  std::vector<const formula_t*> todo;
+
   void walk(const formula_t* f, int params, const std::string& context, const Place& place, bool effect) {
-    std::vector<const formula_t*> todo;
+    todo.clear();
     if (f) todo.push_back(f);
     while (!todo.empty()) {
       const formula_t* g = todo.back();
@@ -277,7 +279,7 @@ class EqualityCheck {
         problem = a->name + " is bound by no parameter" + (params ? "" : " or quantifier");
     }
     if (effect) problem = "an equality cannot be an effect";
-    if (sides != 2) problem = "an equality has two sides";
+    if (sides != 2) problem = "an equality needs two sides";
     if (problem.empty()) return;
     std::cerr << "ERROR: " << (place.file.empty() ? "" : where(place) + ": ") << formulaText(e) << " in " << context
               << ": " << problem << "\n";

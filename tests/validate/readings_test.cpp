@@ -222,15 +222,15 @@ TEST(Readings, EqualitiesThatCannotBeRead) {
     bool in_domain;
   } cases[] = {
       {"one side", mark_domain("(and (p ?x) (q ?y))", "(= ?x)"), problem("a b", "(p a) (q b)", "(done)"),
-       ":4: (= ?X) in action MARK: an equality has two sides\n", true},
+       ":4: (= ?X) in action MARK: an equality needs two sides\n", true},
       {"three sides", mark_domain("(and (p ?x) (= ?x ?y ?x))", "(q ?x)"), problem("a b", "(p a) (q b)", "(done)"),
-       ":4: (= ?X ?Y ?X) in action MARK: an equality has two sides\n", true},
+       ":4: (= ?X ?Y ?X) in action MARK: an equality needs two sides\n", true},
       {"an equality as an effect",
        "(define (domain e) (:requirements :equality) (:predicates (p))\n"
        "  (:action a :parameters (?x ?y) :effect (= ?x ?y)))\n",
        problem("a b", "(p)", "(p)"), ":2: (= ?X ?Y) in action A: an equality cannot be an effect\n", true},
       {"in the goal, one side", kClear, problem("a b", "(p)", "(and (= a) (not (p)))"),
-       ":4: (= A) in the goal: an equality has two sides\n", false},
+       ":4: (= A) in the goal: an equality needs two sides\n", false},
       {"false in the initial situation", kClear, problem("a b", "(p) (= a b)", "(not (p))"),
        ":3: the initial situation cannot hold: (= A B) is false\n", false},
       {"a one-of of false equalities", kClear, problem("a b", "(p) (oneof (= a b) (= b a))", "(not (p))"),
