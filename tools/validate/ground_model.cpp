@@ -114,8 +114,8 @@ void copy_atoms(GroundModel& m) {
     if (const iatom_t* e = atomByNumber(g)) m.atom_text[a] = lower_case(e->name);
   }
   // Atoms the initial situation mentions only in uncertain parts are open;
-  // atoms outside the reachable ones (the goal's unreachable atoms, the
-  // disjunctive-goal atoms) are false unless stated true.
+  // atoms outside the reachable ones (the disjunctive-goal atoms) are false
+  // unless stated true.
   m.initial.assign(natoms + 1, -1);
   for (int a : all_atoms) m.initial[a] = 0;
   for (int l : true_literals) {
