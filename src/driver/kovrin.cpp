@@ -242,6 +242,13 @@ int kovrin_main(int argc, char** argv, const TranslationSink& sink) {
     if (rv == 0) {
       initialize();
       initInstanceDB();
+      if (!goal_never_holds.empty()) {
+        std::cout.flush();
+        const std::string place = goalPlace();
+        std::cerr << "ERROR: " << (place.empty() ? "" : place + ": ") << "the goal can never hold: "
+                  << goal_never_holds << "; the problem has no plan" << std::endl;
+        exit_run(1);
+      }
       releaseGroundingTables();
       // The knowledge translation assumes no action adds and deletes one
       // atom at once; say where that may not hold.

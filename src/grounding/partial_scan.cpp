@@ -46,6 +46,7 @@ struct Compiler {
     t.length = 1;
     t.negated = f->atomic.neg != 0;
     t.level = 0;
+    t.guard = guard;
     bool complete = true;
     for (const idList_t* a = f->atomic.args; a; a = a->next) {
       if (t.length >= ATOM_KEY_SIZE - 1) {
@@ -107,6 +108,40 @@ struct Compiler {
   // The atoms the general walk looks up for a complete binding, as it
   // meets them: kinds it reports or stops on leave the list unusable.
   bool effectsUsable = true;
+  // The guard of the conditional effect being compiled (0: none).
+  int guard = 0;
+
+  bool guardSide(const idList_t* a, int& code) {
+    if (isVariable(a) ? a->id < 1 || a->id >= ATOM_KEY_SIZE : a->id < 1) return false;
+    code = isVariable(a) ? -a->id : a->id;
+    return true;
+  }
+
+  // The equalities of a plain condition into `out`; false where the
+  // general walk would not read them as two sides.
+  bool guardEqualities(const formula_t* f, std::vector<equality_template_t>& out) {
+    if (!f) return true;
+    switch (f->type) {
+      case F_ATOMIC: {
+        if (!f->atomic.equal) return true;
+        const idList_t* lhs = f->atomic.args;
+        const idList_t* rhs = lhs ? lhs->next : nullptr;
+        equality_template_t e{0, 0, f->atomic.neg != 0, 0};
+        if (!rhs || rhs->next || !guardSide(lhs, e.lhs) || !guardSide(rhs, e.rhs)) return false;
+        out.push_back(e);
+        return true;
+      }
+      case F_AND:
+        return guardEqualities(f->formula, out);
+      case F_LIST: {
+        bool ok = true;
+        forEachMember(f, [&](const formula_t* m) { ok = ok && guardEqualities(m, out); });
+        return ok;
+      }
+      default:
+        return true;
+    }
+  }
 
   void notePredicate(const formula_t* f) {
     int p = f->atomic.id;
@@ -193,10 +228,21 @@ struct Compiler {
       case F_ATOMIC:
         effectAtoms(f);
         return;
-      case F_WHEN:
+      case F_WHEN: {
+        std::vector<equality_template_t> equalities;
+        if (!guardEqualities(f->formula, equalities)) {
+          usable = false;
+          return;
+        }
+        if (!equalities.empty()) {
+          scan.guards.push_back(std::move(equalities));
+          guard = static_cast<int>(scan.guards.size());
+        }
         conditionAtoms(f->formula);
         effectAtoms(f->effect);
+        guard = 0;
         return;
+      }
       default:
         usable = false;
     }
@@ -213,6 +259,17 @@ bool equalitiesHold(const schema_scan_t& scan, size_t l, const int* parameters) 
       if (v1 <= 0 || v2 <= 0) continue;
       if ((v1 == v2) == e.negated) return false;
     }
+  return true;
+}
+
+// Whether no equality of the template's guard fails for the values bound.
+bool guardMayHold(const schema_scan_t& scan, const atom_template_t& t, const int* parameters) {
+  if (t.guard == 0) return true;
+  for (const equality_template_t& e : scan.guards[static_cast<size_t>(t.guard) - 1]) {
+    int v1 = argumentValue(e.lhs, parameters), v2 = argumentValue(e.rhs, parameters);
+    if (v1 <= 0 || v2 <= 0) continue;
+    if ((v1 == v2) == e.negated) return false;
+  }
   return true;
 }
 
@@ -274,6 +331,7 @@ void completeEffectCodes(const schema_scan_t& scan, const int* parameters, std::
   const atom_block_view_t* views = blockViews(scan);
   for (size_t i = 0; i < scan.effects.size(); ++i) {
     const atom_template_t& t = scan.effects[i];
+    if (!guardMayHold(scan, t, parameters)) continue;
     (scan.condition[i] ? conds : effects).push_back(lookUp(t, parameters, views) * 2 + (t.negated ? 1 : 0));
   }
 }
@@ -310,7 +368,7 @@ bool scanLevel(const schema_scan_t& scan, int level, const int* parameters, bool
 
   if (l < scan.effectAt.size())
     for (const atom_template_t& t : scan.effectAt[l])
-      if (!t.entered) lookUp(t, parameters, views);
+      if (!t.entered && guardMayHold(scan, t, parameters)) lookUp(t, parameters, views);
 
   if (positive.empty()) return true;
   bool kept = true;

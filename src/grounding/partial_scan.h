@@ -22,6 +22,9 @@ struct atom_template_t {
   bool negated;
   int level;      // index in the binding order of the position completing it
   int block;      // atomBlockOf its predicate and arity when compiled
+  // Atoms of a conditional effect with equalities in its condition: the
+  // position + 1 of those in schema_scan_t::guards; 0 otherwise.
+  int guard = 0;
   // Set by the caller: every key the template can be built into names an
   // atom entered already, so a lookup only for its number may be skipped.
   bool entered = false;
@@ -46,6 +49,9 @@ struct schema_scan_t {
   bool effectsUsable = false;
   std::vector<atom_template_t> effects;
   std::vector<char> condition;
+  // The equalities of conditions: a conditional effect one of them rules
+  // out for the values bound is not looked up (`level` unused).
+  std::vector<std::vector<equality_template_t>> guards;
   // With `effectsUsable`: by predicate number, whether an atom of the
   // effects or conditions names it (bound or not).
   std::vector<char> effectPredicates;

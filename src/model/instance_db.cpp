@@ -14,6 +14,7 @@
 #include "grounding/atom_table.h"
 #include "grounding/reachability.h"
 #include "logic/clauses.h"
+#include "pddl/input_checks.h"
 #include "pddl/names.h"
 #include "pddl/parse_tree.h"
 #include "pddl/queries.h"
@@ -42,6 +43,7 @@ std::set<int> goal_literals;
 const std::string dummy_pred = "FOO";
 int dummy_pred_n = 0;
 const Act* dir_actions = nullptr;
+std::string goal_never_holds;
 
 namespace {
 
@@ -60,12 +62,6 @@ void instance_atom_name(int a, std::string& name) {
   KOVRIN_CHECK(a >= 1 && a <= numberAtoms);
   name.clear();
   KOVRIN_CHECK(appendAtomWord(a, name));
-}
-
-std::string instance_atom_name(int a) {
-  std::string name;
-  instance_atom_name(a, name);
-  return name;
 }
 
 // Atoms looked up for the first time by a query get numbers beyond the
@@ -323,7 +319,16 @@ void build_initial_situation(const std::vector<int>& reachable) {
   }
 
   clauses c_or, c_oneof;
-  if (initialSituation) getCNF(initialSituation, c_or, c_oneof, T, true);
+  const formula_t* failed = nullptr;
+  if (initialSituation) getCNF(initialSituation, c_or, c_oneof, T, true, &failed);
+  if (failed) {
+    std::cout.flush();
+    const std::string place = initPlace();
+    std::cerr << "ERROR: " << (place.empty() ? "" : place + ": ") << "the initial situation cannot hold: "
+              << formulaText(failed) << (failed->type == F_ATOMIC ? " is false" : " has no member that can hold")
+              << std::endl;
+    exit_run(1);
+  }
   // An (unknown p) leaves p unconstrained, exactly as the clause (or p (not p)).
   std::set<int> unknown_stated;
   unknown_statement_atoms(initialSituation, unknown_stated);
@@ -634,32 +639,68 @@ void build_actions(const std::vector<int>& reachable_list) {
   std::cout << "GENERAL: number of actions = " << actions.size() - 1 << "\n";
 }
 
+// "(P A)" or "(not (P A))" for a literal of the grounding numbering.
+std::string ground_literal_text(int l) {
+  const iatom_t* e = atomByNumber(abs_lit(l));
+  const std::string atom = e ? e->name : std::to_string(abs_lit(l));
+  return l < 0 ? "(not " + atom + ")" : atom;
+}
+
+// Drops from the goal what holds for good and tells whether the rest may
+// hold: an atom no action reaches is false in every state (the initial
+// situation mentions every atom that is true in some initial state).
+bool reachable_goal(std::set<int>& lits, clauses& g_or) {
+  auto reached = [](int l) { return r2a[abs_lit(l)] != 0; };
+  for (auto it = lits.begin(); it != lits.end();) {
+    if (reached(*it)) {
+      ++it;
+    } else if (*it < 0) {
+      it = lits.erase(it);
+    } else {
+      goal_never_holds = ground_literal_text(*it) + " is false initially and no action makes it true";
+      return false;
+    }
+  }
+  clauses kept;
+  for (const clause& c : g_or) {
+    clause left;
+    bool holds = false;
+    for (int l : c) {
+      if (reached(l))
+        left.insert(l);
+      else if (l < 0)
+        holds = true;
+    }
+    if (holds) continue;
+    if (left.empty()) {
+      std::string text = "(or";
+      for (int l : c) text += " " + ground_literal_text(l);
+      goal_never_holds = text + ") has no literal that any action or initial state makes true";
+      return false;
+    }
+    kept.insert(std::move(left));
+  }
+  g_or.swap(kept);
+  return true;
+}
+
 void build_goal() {
   if (verbose > 4) std::cout << "Adding goal atoms not reachable\n";
-  std::set<int> pos;
-  if (goalSituation) formulaAtomsPos(goalSituation, nullptr, 0, pos);
-  cover_atom_numbers();
-  for (int g : pos) {
-    KOVRIN_CHECK(g >= 1 && static_cast<size_t>(g) < r2a.size());
-    if (r2a[g] != 0) continue;
-    const std::string name = instance_atom_name(g) + "_FALSE";
-    atoms.emplace_back();
-    ++natoms;
-    atoms[natoms] = name;
-    if (verbose > 4) std::cout << "atom " << name << " = " << g << " is " << natoms << "\n";
-    std::cout << "WARNING: goal literal " << name << " seems to be non reachable\n";
-    r2a.set(g, static_cast<int>(natoms));
-  }
-
   clauses g_or_ground, g_oneof;
   std::set<int> g_lits;
-  if (goalSituation) getCNF(goalSituation, g_or_ground, g_oneof, g_lits, true);
+  const formula_t* failed = nullptr;
+  if (goalSituation) getCNF(goalSituation, g_or_ground, g_oneof, g_lits, true, &failed);
   cover_atom_numbers();
   if (!g_oneof.empty()) {
     std::cout.flush();
     std::cerr << "FATAL ERROR: Oneof does not accepted in goal" << std::endl;
     exit_run(1);
   }
+  if (failed) {
+    goal_never_holds = formulaText(failed) + (failed->type == F_ATOMIC ? " is false" : " cannot hold");
+    return;
+  }
+  if (!reachable_goal(g_lits, g_or_ground)) return;
 
   clauses g_or;
   for (const clause& c : g_or_ground) {

@@ -43,6 +43,11 @@ extern const std::string dummy_pred;  // "FOO"
 extern int dummy_pred_n;
 extern const Act* dir_actions;
 
+// Why the goal can never hold (a false equality, an atom no action makes
+// true), or empty; when set, the goal was left empty and the problem has no
+// plan.
+extern std::string goal_never_holds;
+
 void initInstanceDB();
 
 // The conflicting effects (conflicting_atoms) of the actions of `actions`,

@@ -11,6 +11,7 @@
 
 #include "driver/timing.h"
 #include "pddl/names.h"
+#include "pddl/queries.h"
 
 namespace {
 
@@ -217,6 +218,100 @@ void checkInput() {
     }
   }
   if (failed || arity.failed) exit_run(1);
+}
+
+namespace {
+
+// Equalities read on bindings must have two sides, each an object or a
+// parameter of the schema, once quantifiers are unfolded.
+class EqualityCheck {
+ public:
+  bool failed = false;
+
+  void schema(const schema_t* s) {
+    int params = 0;
+    for (const idList_t* v = s->vars; v; v = v->next) ++params;
+    const std::string context = std::string(schemaKind(s)) + " " + s->name;
+    const Place& place = schema_places[s];
+    if (s->prec_dnf)
+      for (const formula_t* d : s->prec_disjuncts) walk(d, params, context, place, false);
+    else
+      walk(s->prec, params, context, place, false);
+    for (const formula_t* alt = s->effect; alt && alt->type == F_LIST; alt = alt->next)
+      forEachMember(alt->formula, [&](const formula_t* m) {
+        if (!m) return;
+        if (m->type == F_WHEN) {
+          walk(m->formula, params, context, place, false);
+          walk(m->effect, params, context, place, true);
+        } else {
+          walk(m, params, context, place, true);
+        }
+      });
+  }
+
+  void ground(const formula_t* f, const std::string& context, const Place& place) { walk(f, 0, context, place, false); }
+
+ private:
+  std::vector<const formula_t*> todo;
+
+  void walk(const formula_t* f, int params, const std::string& context, const Place& place, bool effect) {
+    todo.clear();
+    if (f) todo.push_back(f);
+    while (!todo.empty()) {
+      const formula_t* g = todo.back();
+      todo.pop_back();
+      if (g->type == F_ATOMIC) {
+        if (g->atomic.equal) check(g, params, context, place, effect);
+        continue;
+      }
+      for (const formula_t* child : {g->formula, g->next, g->literal, g->effect})
+        if (child) todo.push_back(child);
+    }
+  }
+
+  void check(const formula_t* e, int params, const std::string& context, const Place& place, bool effect) {
+    std::string problem;
+    int sides = 0;
+    for (const idList_t* a = e->atomic.args; a; a = a->next) {
+      ++sides;
+      const bool variable = !a->name.empty() && a->name[0] == '?';
+      if (variable && (a->id < 1 || a->id > params) && problem.empty())
+        problem = a->name + " is bound by no parameter" + (params ? "" : " or quantifier");
+    }
+    if (effect) problem = "an equality cannot be an effect";
+    if (sides != 2) problem = "an equality needs two sides";
+    if (problem.empty()) return;
+    std::cerr << "ERROR: " << (place.file.empty() ? "" : where(place) + ": ") << formulaText(e) << " in " << context
+              << ": " << problem << "\n";
+    failed = true;
+  }
+};
+
+}  // namespace
+
+void checkEqualities() {
+  EqualityCheck check;
+  std::vector<const schema_t*> order;
+  for (const schema_t* s = schemas; s; s = s->next) order.push_back(s);
+  for (auto s = order.rbegin(); s != order.rend(); ++s) check.schema(*s);
+  Place goal, init;
+  for (const Definition& d : definitions)
+    if (d.is_problem) goal = d.goal, init = d.init;
+  check.ground(goalSituation, "the goal", goal);
+  check.ground(initialSituation, "the initial situation", init);
+  if (check.failed) exit_run(1);
+}
+
+std::string goalPlace() {
+  for (const Definition& d : definitions)
+    if (d.is_problem && d.has_goal) return where(d.goal);
+  return "";
+}
+
+std::string initPlace() {
+  for (const Definition& d : definitions)
+    if (d.is_problem && !d.init.file.empty()) return where(d.init);
+  return "";
 }
 
 void resetInputChecks() {

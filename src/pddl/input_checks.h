@@ -31,5 +31,15 @@ void notePredicate(const formula_t* declaration, int line);
 void checkDefinitions();
 void checkInput();
 
+// Once quantifiers are unfolded: every equality of a schema, the goal and
+// the initial situation has two sides, each an object or (in a schema) one
+// of its parameters, and none is an effect. Reports on standard error and
+// ends the run with status 1 otherwise.
+void checkEqualities();
+
+// "file:line" of the problem's :goal and :init sections; empty when unknown.
+std::string goalPlace();
+std::string initPlace();
+
 // Forgets every note (for tests and tools that parse more than once).
 void resetInputChecks();

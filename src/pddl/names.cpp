@@ -1,4 +1,5 @@
 #include "pddl/names.h"
+#include "pddl/input_checks.h"
 #include "pddl/normal_form.h"
 
 #include <algorithm>
@@ -166,13 +167,22 @@ bool hasQuantifier(formula_t* f) {
   return false;
 }
 
-// Objects admissible for a quantified variable, in table order: untyped
-// objects for an untyped variable, objects of its type for a typed one.
+// Whether a type list names the root type.
+bool namesObject(const idList_t* type) {
+  for (; type; type = type->next)
+    if (same_name(type->name, "object")) return true;
+  return false;
+}
+
+// Objects a quantified variable ranges over, in table order: every object,
+// typed or not, for an untyped variable or one of type object; the objects
+// of its type otherwise.
 std::vector<idList_t*> admissibleObjects(idList_t* var) {
   std::vector<idList_t*> out;
+  const bool every = !var->type || namesObject(var->type);
   for (auto& entry : objects) {
     idList_t* o = entry.second;
-    if (!var->type ? !o->type : (o->type && isOfType(o->type, var->type))) out.push_back(o);
+    if (every || (o->type && isOfType(o->type, var->type))) out.push_back(o);
   }
   return out;
 }
@@ -567,6 +577,7 @@ void expandSchemaEffects() {
   }
   pending_effects.clear();
   normalizeConditions();
+  checkEqualities();
 }
 
 void noteParseFailure() { parse_failed = true; }

@@ -7,6 +7,7 @@
 #include "driver/timing.h"
 #include "grounding/atom_renumbering.h"
 #include "grounding/atom_table.h"
+#include "grounding/reachability.h"
 #include "model/planner.h"
 #include "pddl/names.h"
 
@@ -49,6 +50,31 @@ int argValue(const idList_t* a, const int* parameters) {
   return a->id;
 }
 
+// Whether the equalities of the plain condition `f` allow it to hold for
+// the values bound. With `complete`, every side must have a value (the
+// input checks made sure of it); otherwise a side without one leaves its
+// equality undecided.
+bool conditionEqualitiesHold(const formula_t* f, const int* parameters, bool complete) {
+  if (!f) return true;
+  switch (f->type) {
+    case F_ATOMIC: {
+      if (!f->atomic.equal) return true;
+      const int v = equalityValue(f, parameters);
+      if (v < 0 && complete) internal_error("an equality side without a value in a complete binding", __FILE__, __LINE__);
+      return v != 0;
+    }
+    case F_AND:
+      return conditionEqualitiesHold(f->formula, parameters, complete);
+    case F_LIST: {
+      bool hold = true;
+      forEachMember(f, [&](const formula_t* m) { hold = hold && conditionEqualitiesHold(m, parameters, complete); });
+      return hold;
+    }
+    default:
+      return true;
+  }
+}
+
 int mapAtom(int a, const AtomRenumbering* r2a, bool onStderr) {
   if (!r2a) return a;
   if (a < 0 || static_cast<size_t>(a) >= r2a->size()) {
@@ -70,6 +96,39 @@ void insertEffectCodes(const std::vector<int>& codes, const AtomRenumbering* r2a
 }
 
 }  // namespace
+
+std::string formulaText(const formula_t* f) {
+  if (!f) return "()";
+  switch (f->type) {
+    case F_ATOMIC: {
+      const std::string atom = atomText(f);
+      return f->atomic.neg ? "(not " + atom + ")" : atom;
+    }
+    case F_NOT:
+      return "(not " + formulaText(f->formula) + ")";
+    case F_AND:
+    case F_OR:
+    case F_ONEOF: {
+      std::vector<const formula_t*> parts;
+      forEachMember(f->formula, [&](const formula_t* m) { parts.push_back(m); });
+      // Lists are kept newest first.
+      std::string s = f->type == F_AND ? "(and" : f->type == F_OR ? "(or" : "(oneof";
+      for (auto m = parts.rbegin(); m != parts.rend(); ++m) s += " " + formulaText(*m);
+      return s + ")";
+    }
+    default:
+      return "(...)";
+  }
+}
+
+int equalityValue(const formula_t* e, const int* parameters) {
+  const idList_t* lhs = e->atomic.args;
+  const idList_t* rhs = lhs ? lhs->next : nullptr;
+  if (!rhs || rhs->next) return -1;
+  const int v1 = argValue(lhs, parameters), v2 = argValue(rhs, parameters);
+  if (v1 <= 0 || v2 <= 0) return -1;
+  return (v1 == v2) != (e->atomic.neg != 0) ? 1 : 0;
+}
 
 int atomId(formula_t* f, const int* parameters) {
   int key[ATOM_KEY_SIZE];
@@ -252,22 +311,69 @@ int getSimpleFormula(formula_t* f) {
   return f->atomic.neg ? -id : id;
 }
 
-void getDISJUNCTION(formula_t* f, clauses& c_or, clauses& c_oneof, std::set<int>& literals, bool accept_or) {
+namespace {
+
+// An or-clause or one-of group whose members may be ground equalities.
+void equalityGroup(formula_t* f, clauses& c_or, clauses& c_oneof, std::set<int>& literals,
+                   const formula_t** failed) {
+  std::vector<formula_t*> atoms;
+  int true_count = 0;
+  forEachMember(f->formula, [&](formula_t* m) {
+    if (!m || m->type != F_ATOMIC || !m->atomic.equal)
+      atoms.push_back(m);
+    else if (equalityValue(m, nullptr) == 1)
+      ++true_count;
+  });
+  clause c;
+  for (formula_t* m : atoms) collectConjFormulaAtoms(m, c);
+  if (f->type == F_OR) {
+    if (true_count > 0) return;  // the clause holds
+    if (c.empty()) {
+      if (!*failed) *failed = f;
+      return;
+    }
+    c_or.insert(std::move(c));
+    return;
+  }
+  // One member of a group holds: a true equality leaves every other false.
+  if (true_count > 1 || (true_count == 0 && c.empty())) {
+    if (!*failed) *failed = f;
+    return;
+  }
+  if (true_count == 1) {
+    for (int l : c) literals.insert(-l);
+    return;
+  }
+  c_oneof.insert(std::move(c));
+}
+
+}  // namespace
+
+void getDISJUNCTION(formula_t* f, clauses& c_or, clauses& c_oneof, std::set<int>& literals, bool accept_or,
+                    const formula_t** failed) {
   if (!f) return;
   switch (f->type) {
     case F_ATOMIC:
+      if (failed && f->atomic.equal) {
+        if (equalityValue(f, nullptr) != 1 && !*failed) *failed = f;
+        return;
+      }
       literals.insert(getSimpleFormula(f));
       return;
     case F_OR:
     case F_ONEOF: {
       if (f->type == F_OR && !accept_or) break;
+      if (failed) {
+        equalityGroup(f, c_or, c_oneof, literals, failed);
+        return;
+      }
       clause c;
       collectConjFormulaAtoms(f->formula, c);
       (f->type == F_ONEOF ? c_oneof : c_or).insert(std::move(c));
       return;
     }
     case F_LIST:
-      forEachMember(f, [&](formula_t* m) { getDISJUNCTION(m, c_or, c_oneof, literals, accept_or); });
+      forEachMember(f, [&](formula_t* m) { getDISJUNCTION(m, c_or, c_oneof, literals, accept_or, failed); });
       return;
     case F_UNKNOWN:
       return;
@@ -278,20 +384,21 @@ void getDISJUNCTION(formula_t* f, clauses& c_or, clauses& c_oneof, std::set<int>
   exit_run(1);
 }
 
-void getCNF(formula_t* f, clauses& c_or, clauses& c_oneof, std::set<int>& literals, bool accept_or) {
+void getCNF(formula_t* f, clauses& c_or, clauses& c_oneof, std::set<int>& literals, bool accept_or,
+            const formula_t** failed) {
   if (!f) return;
   switch (f->type) {
     case F_ATOMIC:
     case F_OR:
     case F_UNKNOWN:
     case F_ONEOF:
-      getDISJUNCTION(f, c_or, c_oneof, literals, accept_or);
+      getDISJUNCTION(f, c_or, c_oneof, literals, accept_or, failed);
       break;
     case F_LIST:
-      forEachMember(f, [&](formula_t* m) { getCNF(m, c_or, c_oneof, literals, accept_or); });
+      forEachMember(f, [&](formula_t* m) { getCNF(m, c_or, c_oneof, literals, accept_or, failed); });
       break;
     case F_AND:
-      getCNF(f->formula, c_or, c_oneof, literals, accept_or);
+      getCNF(f->formula, c_or, c_oneof, literals, accept_or, failed);
       break;
     default:
       unexpected("parse(getCNF)", f->type);
@@ -306,15 +413,8 @@ bool equalitiesHold(formula_t* prec, const int* parameters) {
   static std::vector<formula_t*> equals;
   equals.clear();
   collectFormulaEquals(prec, equals);
-  for (const formula_t* e : equals) {
-    const idList_t* lhs = e->atomic.args;
-    const idList_t* rhs = lhs ? lhs->next : nullptr;
-    if (!rhs) continue;
-    int v1 = argValue(lhs, parameters), v2 = argValue(rhs, parameters);
-    if (v1 <= 0 || v2 <= 0) continue;
-    bool holds = (v1 == v2) != (e->atomic.neg != 0);
-    if (!holds) return false;
-  }
+  for (const formula_t* e : equals)
+    if (equalityValue(e, parameters) == 0) return false;
   return true;
 }
 
@@ -440,6 +540,8 @@ void collectEffectAtoms(formula_t* f, const int* parameters, std::vector<int>& c
       collectFormulaAtoms(f, parameters, codes);
       break;
     case F_WHEN:
+      // An effect its equalities rule out for this binding adds nothing.
+      if (!conditionEqualitiesHold(f->formula, parameters, false)) break;
       if (cond_codes) collectFormulaAtoms(f->formula, parameters, *cond_codes);
       collectFormulaAtoms(f->effect, parameters, codes);
       break;
@@ -517,6 +619,9 @@ int condEffectAtoms(formula_t* f, const int* parameters, std::vector<int>& codes
     case F_ATOMIC:
       return 0;
     case F_WHEN: {
+      // A true equality leaves the condition as it is; a false one drops
+      // the conditional effect from this ground action.
+      if (!conditionEqualitiesHold(f->formula, parameters, true)) return 0;
       codes.clear();
       collectPlainFormulaAtoms(f->formula, parameters, codes);
       return condEffect(
@@ -539,13 +644,25 @@ struct AtomKey {
   int neg;     // 1 for a negated atom
 };
 
+// An equality of a condition: per side its object (> 0) or minus its
+// parameter number.
+struct EqualityKey {
+  int lhs, rhs;
+  bool neg;
+};
+
+struct CompiledWhen {
+  std::vector<AtomKey> cond, eff;
+  std::vector<EqualityKey> equalities;
+};
+
 }  // namespace
 
 struct OperatorWalks::Compiled {
   std::vector<AtomKey> prec;    // collectPlainFormulaAtoms of the precondition
   std::vector<AtomKey> uncond;  // collectUncondEffectAtoms of the effect
-  // Condition and effect of each conditional effect, in walk order.
-  std::vector<std::pair<std::vector<AtomKey>, std::vector<AtomKey>>> whens;
+  // Each conditional effect, in walk order.
+  std::vector<CompiledWhen> whens;
 };
 
 namespace {
@@ -613,6 +730,39 @@ bool compileUncond(const formula_t* f, std::vector<AtomKey>& out) {
   }
 }
 
+bool compileEqualitySide(const idList_t* a, int& code) {
+  if (!a->name.empty() && a->name[0] == '?') {
+    if (a->id < 1 || a->id >= ATOM_KEY_SIZE) return false;
+    code = -a->id;
+  } else {
+    if (a->id < 1) return false;
+    code = a->id;
+  }
+  return true;
+}
+
+// The equalities of a plain condition.
+bool compileEqualities(const formula_t* f, std::vector<EqualityKey>& out) {
+  if (!f) return true;
+  switch (f->type) {
+    case F_ATOMIC: {
+      if (!f->atomic.equal) return true;
+      const idList_t* lhs = f->atomic.args;
+      const idList_t* rhs = lhs ? lhs->next : nullptr;
+      EqualityKey e{0, 0, f->atomic.neg != 0};
+      if (!rhs || rhs->next || !compileEqualitySide(lhs, e.lhs) || !compileEqualitySide(rhs, e.rhs)) return false;
+      out.push_back(e);
+      return true;
+    }
+    case F_AND:
+      return compileEqualities(f->formula, out);
+    case F_LIST:
+      return compileMembers(f, [&](const formula_t* m) { return compileEqualities(m, out); });
+    default:
+      return false;
+  }
+}
+
 bool compileConds(const formula_t* f, OperatorWalks::Compiled& c) {
   if (!f) return true;
   switch (f->type) {
@@ -621,12 +771,24 @@ bool compileConds(const formula_t* f, OperatorWalks::Compiled& c) {
     case F_ATOMIC:
       return true;
     case F_WHEN: {
-      auto& w = c.whens.emplace_back();
-      return compilePlain(f->formula, w.first) && compilePlain(f->effect, w.second);
+      CompiledWhen& w = c.whens.emplace_back();
+      return compilePlain(f->formula, w.cond) && compileEqualities(f->formula, w.equalities) &&
+             compilePlain(f->effect, w.eff);
     }
     default:
       return false;
   }
+}
+
+// Whether the compiled equalities hold for a complete binding.
+bool keyEqualitiesHold(const std::vector<EqualityKey>& equalities, const int* parameters) {
+  for (const EqualityKey& e : equalities) {
+    const int v1 = e.lhs > 0 ? e.lhs : parameters[-e.lhs];
+    const int v2 = e.rhs > 0 ? e.rhs : parameters[-e.rhs];
+    if (v1 <= 0 || v2 <= 0) internal_error("an equality side without a value in a complete binding", __FILE__, __LINE__);
+    if ((v1 == v2) == e.neg) return false;
+  }
+  return true;
 }
 
 // The codes collectPlainFormulaAtoms gives for the compiled atoms, looked up
@@ -653,11 +815,12 @@ template <typename Reachable, typename StaticTrue>
 int compiledCondEffects(const OperatorWalks::Compiled& c, const int* parameters, std::vector<int>& codes, Act& act,
                         const AtomRenumbering* r2a, const Reachable& reachable, const StaticTrue& staticTrue) {
   int n = 0;
-  for (const auto& w : c.whens) {
+  for (const CompiledWhen& w : c.whens) {
+    if (!keyEqualitiesHold(w.equalities, parameters)) continue;
     codes.clear();
-    keyCodes(w.first, parameters, codes);
+    keyCodes(w.cond, parameters, codes);
     n += condEffect(
-        codes, [&](std::vector<int>& out) { keyCodes(w.second, parameters, out); }, act, r2a, reachable,
+        codes, [&](std::vector<int>& out) { keyCodes(w.eff, parameters, out); }, act, r2a, reachable,
         staticTrue);
   }
   return n;
@@ -666,8 +829,9 @@ int compiledCondEffects(const OperatorWalks::Compiled& c, const int* parameters,
 template <typename Reachable, typename StaticTrue>
 bool operatorAtomsWhenWith(schema_t* schema, const int* parameters, Act& act, const AtomRenumbering* r2a,
                            const Reachable& reachable, const StaticTrue& staticTrue, int disjunct,
-                           const OperatorWalks::Compiled* compiled = nullptr) {
+                           const OperatorWalks::Compiled* compiled = nullptr, bool* no_effect = nullptr) {
   SchemaScope scope(schema);
+  if (no_effect) *no_effect = false;
   // Called once per ground operator: the buffer is kept.
   static std::vector<int> codes;
   codes.clear();
@@ -687,9 +851,10 @@ bool operatorAtomsWhenWith(schema_t* schema, const int* parameters, Act& act, co
     bool isStatic = staticTrue(a);
     if (c % 2) {
       if (isStatic) return false;
-      // Grounding stopped the run if an operator changes the atom, so it
-      // never changes: as in a conjunction, the disjunct is taken not to hold.
-      if (disjunct > 0 && reachable(a)) return false;
+      // As in a conjunction: an atom that may hold and never changes makes
+      // the disjunct fail; one that changes (grounding kept it only under
+      // -npre) is required as known false below.
+      if (disjunct > 0 && reachable(a) && !(use_negative_preconditions && !static_atoms.count(a))) return false;
       if (reachable(a)) {
         if (!use_negative_preconditions) {
           std::cerr << "FATAL ERROR: Non-static negative preconditions not supported. Final check" << std::endl;
@@ -714,7 +879,9 @@ bool operatorAtomsWhenWith(schema_t* schema, const int* parameters, Act& act, co
   const int handled = compiled
                           ? compiledCondEffects(*compiled, parameters, codes, act, r2a, reachable, staticTrue)
                           : condEffectAtoms(schema->effect, parameters, codes, act, r2a, reachable, staticTrue);
-  return !act.eff.empty() || handled > 0;
+  const bool does = !act.eff.empty() || handled > 0;
+  if (no_effect) *no_effect = !does;
+  return does;
 }
 
 struct InSet {
@@ -747,9 +914,9 @@ AtomMarks::AtomMarks(const std::vector<int>& ascending) {
 
 bool operatorAtomsWhen(schema_t* schema, const int* parameters, Act& act, const AtomRenumbering* r2a,
                        const std::set<int>& reachable_atoms, const std::set<int>* static_positive_atoms,
-                       int disjunct) {
+                       int disjunct, bool* no_effect) {
   return operatorAtomsWhenWith(schema, parameters, act, r2a, InSet{&reachable_atoms}, InSet{static_positive_atoms},
-                               disjunct);
+                               disjunct, nullptr, no_effect);
 }
 
 OperatorWalks::OperatorWalks() = default;

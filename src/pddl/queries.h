@@ -2,6 +2,7 @@
 #pragma once
 #include <memory>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -11,7 +12,13 @@
 class Act;
 class AtomRenumbering;
 
+// Whether an equality (its negation as written included) holds for the
+// values bound: 1 it holds, 0 it fails, -1 a side has no value (or it has
+// not two sides).
+int equalityValue(const formula_t* e, const int* parameters);
 int atomId(formula_t* f, const int* parameters);
+// The text of a formula of literals, and, or and oneof, for messages.
+std::string formulaText(const formula_t* f);
 void collectFormulaAtoms(formula_t* f, const int* parameters, std::vector<int>& codes);
 void formulaAtoms(formula_t* f, const int* parameters, std::set<int>& out);
 void formulaAtomsPos(formula_t* f, const int* parameters, int phase, std::set<int>& out);
@@ -21,8 +28,16 @@ void collectPlainFormulaPosAtoms(formula_t* f, std::set<int>& out);
 void collectPlainFormulaCertainAtoms(formula_t* f, std::set<int>& out);
 void collectConjFormulaAtoms(formula_t* f, std::set<int>& out);
 int getSimpleFormula(formula_t* f);
-void getDISJUNCTION(formula_t* f, clauses& c_or, clauses& c_oneof, std::set<int>& literals, bool accept_or);
-void getCNF(formula_t* f, clauses& c_or, clauses& c_oneof, std::set<int>& literals, bool accept_or);
+// With `failed`, ground equalities are evaluated: a true one is dropped, or
+// makes its or-clause hold, or leaves the other members of its one-of group
+// false; a false one is dropped from a clause or group. The first false
+// equality that leaves the formula unsatisfiable (alone, or as the last
+// member of a clause or group) goes to *failed, when that is still null.
+// Without it, equalities in clauses are skipped.
+void getDISJUNCTION(formula_t* f, clauses& c_or, clauses& c_oneof, std::set<int>& literals, bool accept_or,
+                    const formula_t** failed = nullptr);
+void getCNF(formula_t* f, clauses& c_or, clauses& c_oneof, std::set<int>& literals, bool accept_or,
+            const formula_t** failed = nullptr);
 // When it returns false because a negated precondition atom is reachable and
 // `neg_pruned` is given, that atom is stored there (0 otherwise).
 bool operatorAtoms(schema_t* schema, const int* parameters, std::set<int>& prec, std::set<int>& add,
@@ -44,9 +59,12 @@ void collectEffectAtoms(formula_t* f, const int* parameters, std::vector<int>& c
 void collectUncondEffectAtoms(formula_t* f, const int* parameters, std::vector<int>& codes);
 // With `disjunct` k > 0 the precondition is the k-th disjunct (from 1) of a
 // schema kept as disjuncts; false also when that disjunct cannot hold.
+// `no_effect`, when given, tells a false result that came only from an
+// action that changes nothing (its precondition in act.prec) from one whose
+// precondition can never hold.
 bool operatorAtomsWhen(schema_t* schema, const int* parameters, Act& act, const AtomRenumbering* r2a,
                        const std::set<int>& reachable_atoms, const std::set<int>* static_positive_atoms,
-                       int disjunct = 0);
+                       int disjunct = 0, bool* no_effect = nullptr);
 // A set of atom numbers as one mark per number, for the membership tests
 // made per ground operator.
 class AtomMarks {

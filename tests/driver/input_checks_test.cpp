@@ -131,7 +131,9 @@ TEST(InputChecks, WholeInputFaultsAreReportedOnStandardError) {
        {"ERROR: D:10: observation LOOK is defined again; the first observation of this name is at D:9"}},
       {"undeclared types",
        replaced(replaced(kDomain, "?x - thing)\n", "?x - item)\n"), "(at ?x - thing)", "(at ?x - (either thing stuff))"),
-       replaced(kProblem, "(:objects a b - thing)", "(:objects a - thing\n  b - stuff)"),
+       // No object is an item: a goal that needs no action.
+       replaced(replaced(kProblem, "(:objects a b - thing)", "(:objects a - thing\n  b - stuff)"), "(:goal (done))",
+                "(:goal (not (done)))"),
        false,
        0,
        {"WARNING: P:4: type STUFF of object B is not declared",

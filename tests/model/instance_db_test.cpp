@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/classical_search.h"
 #include "support/run_kovrin.h"
 
 namespace {
@@ -221,40 +222,46 @@ TEST(InstanceDB, DisjunctiveGoalSharesConditionalEffects) {
   EXPECT_TRUE(has_line(r.out, "Static atoms (5): FALSE A ACTIVE ALL_END CONT_DUMMY ")) << r.out;
 }
 
-TEST(InstanceDB, UnreachablePositiveGoalAtomGetsAFalseAtom) {
-  KovrinRun r = run_kovrin({"-v", "5", fixture("model/unreach-d.pddl"), fixture("model/unreach-pos-p.pddl")});
-  ASSERT_EQ(r.status, 0) << r.out << r.err;
-  // Grounding a=1 g=2 h=3; instance A=3 G=4, so h becomes atom 5.
-  EXPECT_TRUE(has_line(r.out, "atom H_FALSE = 3 is 5")) << r.out;
-  EXPECT_TRUE(has_line(r.out, "WARNING: goal literal H_FALSE seems to be non reachable")) << r.out;
-  EXPECT_EQ(r.files.count("new-d.pddl"), 1u);
-  EXPECT_EQ(r.files.count("new-p.pddl"), 1u);
-
-  KovrinRun quiet = run_kovrin({fixture("model/unreach-d.pddl"), fixture("model/unreach-pos-p.pddl")});
-  ASSERT_EQ(quiet.status, 0) << quiet.out << quiet.err;
-  EXPECT_TRUE(has_line(quiet.out, "WARNING: goal literal H_FALSE seems to be non reachable")) << quiet.out;
-}
-
-TEST(InstanceDB, NegativeGoalOnUnreachableAtomStops) {
-  // h=3 was generated with the predicates; (P O2) is first met in the goal,
-  // as atom 3 of the typed domain, since O2 is not of the parameter's type.
-  for (const char* pair : {"unreach", "typed"}) {
-    KovrinRun r = run_kovrin({fixture(std::string("model/") + pair + "-d.pddl"),
-                              fixture(std::string("model/") + pair + "-neg-p.pddl")});
-    EXPECT_NE(r.status, 0) << pair;
-    EXPECT_LT(r.status, 128) << pair << " crashed: " << r.err;
-    EXPECT_TRUE(has_line(r.out, "to raise: r2a[var] > 0, for var = 3")) << pair << r.out;
-    EXPECT_EQ(r.files.count("new-d.pddl"), 0u) << pair;
-    EXPECT_EQ(r.files.count("new-p.pddl"), 0u) << pair;
+// An atom no action reaches keeps its initial value, false: a goal literal
+// (not h) holds for good and is dropped, a goal literal h can never hold.
+TEST(InstanceDB, GoalAtomsNoActionReaches) {
+  struct Case {
+    const char* domain;
+    const char* problem;
+    int status;
+    const char* err;  // standard error after the problem's path
+    std::vector<std::string> goal;  // the written goal, when written
+  } cases[] = {
+      {"unreach-d", "unreach-pos-p", 1,
+       ":3: the goal can never hold: (H) is false initially and no action makes it true; the problem has no plan\n",
+       {}},
+      // (P O2) is first met in the goal: O2 is not of the parameter's type.
+      {"typed-d", "typed-pos-p", 1,
+       ":4: the goal can never hold: (P O2) is false initially and no action makes it true; the problem has no "
+       "plan\n",
+       {}},
+      {"unreach-d", "unreach-neg-p", 0, nullptr, {"k_g"}},
+      {"typed-d", "typed-neg-p", 0, nullptr, {"k_p_o1"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.problem);
+    const std::string problem = fixture(std::string("model/") + c.problem + ".pddl");
+    KovrinRun r = run_kovrin({"-sn", fixture(std::string("model/") + c.domain + ".pddl"), problem});
+    EXPECT_EQ(r.status, c.status) << r.out << r.err;
+    EXPECT_EQ(r.out.find("to raise"), std::string::npos) << r.out;
+    if (c.err) {
+      EXPECT_EQ(r.err, "ERROR: " + problem + c.err);
+      EXPECT_TRUE(r.files.empty());
+      continue;
+    }
+    EXPECT_EQ(r.err, "");
+    ClassicalParse written = parse_classical(r.files["new-d.pddl"], r.files["new-p.pddl"]);
+    ASSERT_TRUE(written.problem) << written.error;
+    std::vector<std::string> goal;
+    for (int a : written.problem->goal_pos) goal.push_back(written.problem->atoms[static_cast<size_t>(a)]);
+    EXPECT_TRUE(written.problem->goal_neg.empty());
+    EXPECT_EQ(goal, c.goal);
   }
-}
-
-TEST(InstanceDB, GoalAtomFirstMetInTheGoalGetsAFalseAtom) {
-  KovrinRun r = run_kovrin({"-v", "5", fixture("model/typed-d.pddl"), fixture("model/typed-pos-p.pddl")});
-  ASSERT_EQ(r.status, 0) << r.out << r.err;
-  // Grounding a=1 (P O1)=2; instance A=3 P_O1=4; (P O2) enters as 3.
-  EXPECT_TRUE(has_line(r.out, "atom P_O2_FALSE = 3 is 5")) << r.out;
-  EXPECT_TRUE(has_line(r.out, "WARNING: goal literal P_O2_FALSE seems to be non reachable")) << r.out;
 }
 
 TEST(InstanceDB, WholeTraceAtHighVerbosity) {
@@ -263,7 +270,8 @@ TEST(InstanceDB, WholeTraceAtHighVerbosity) {
   // Grounding: (A)=1 (B)=2 (G)=3 (H)=4 (ON O2)=5 (ON O1)=6; h and (on o1)
   // never become reachable. Operators in the order found: (GO O2), then
   // (LOOK O1) and (LOOK O2), then (BAD O1) and (BAD O2), whose effects hold g
-  // and not g. h becomes atom 7 and the goal clause {b, h} the end atom 8.
+  // and not g. No action reaches h, false, so the goal clause {b, h} is {b},
+  // compiled into the end atom 7.
   std::vector<std::string> expected = {"REGISTER (entering): initInstanceDB()",
                                        "Initial unknown vars: ",
                                        "for atom A. old value = 1. new value = 3",
@@ -291,9 +299,7 @@ TEST(InstanceDB, WholeTraceAtHighVerbosity) {
                                        "(BAD O2) inactive ",
                                        "GENERAL: number of actions = 1",
                                        "Adding goal atoms not reachable",
-                                       "atom H_FALSE = 4 is 7",
-                                       "WARNING: goal literal H_FALSE seems to be non reachable",
-                                       "atom end_0 for goal clause (4,7,)",
+                                       "atom end_0 for goal clause (4,)",
                                        "REGISTER: initInstanceDB() took "};
   std::vector<std::string> got = block(r.out, "REGISTER (entering): initInstanceDB()", "REGISTER: initInstanceDB() took ");
   ASSERT_FALSE(got.empty()) << r.out;

@@ -138,8 +138,11 @@ TEST(Instantiation, EffectQuantifiersRangeOverTheProblemObjects) {
     const char* expanded;
   } cases[] = {
       {"o1 o2 - t", "(forall (?x - t) (p ?x))", "[[P(O2), P(O1)]]"},
-      // An untyped variable ranges over untyped objects only.
-      {"k - t) (:objects o1 o2", "(forall (?x) (p ?x))", "[[P(O2), P(O1)]]"},
+      // An untyped variable, or one of the root type, ranges over every
+      // object, typed or not.
+      {"k - t) (:objects o1 o2", "(forall (?x) (p ?x))", "[[P(O2), P(O1), P(K)]]"},
+      {"k - t) (:objects o1 o2", "(forall (?x - object) (p ?x))", "[[P(O2), P(O1), P(K)]]"},
+      {"k - t) (:objects o1 o2", "(forall (?x - (either t object)) (p ?x))", "[[P(O2), P(O1), P(K)]]"},
       // Conditional effects are instantiated too.
       {"o1 o2", "(forall (?x) (when (p ?x) (and (q ?x) (a))))",
        "[[when{P(O2) => [A(), Q(O2)]}, when{P(O1) => [A(), Q(O1)]}]]"},

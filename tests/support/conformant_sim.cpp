@@ -139,6 +139,11 @@ void write_model(std::ostream& o) {
   expandSchemaEffects();
   initialize();
   initInstanceDB();
+  if (!goal_never_holds.empty()) {
+    // Nothing to simulate: an empty goal would pass every plan.
+    std::cout << "the goal can never hold: " << goal_never_holds << std::endl;
+    _exit(3);
+  }
   {
     std::ofstream out(model_path, std::ios::binary | std::ios::trunc);
     write_model(out);

@@ -61,6 +61,8 @@ TEST(Verdicts, HandDerivedTable) {
   const Case cases[] = {
       {"both lamps off, kovrin's names and the schema form", lamps_d, lamps_p, "(switch-off_l1)\n(SWITCH-OFF l2)\n", 0,
        "Plan valid: 2 steps (0 translation steps dropped), goal reached in every initial state", {}, {}},
+      {"steps numbered and with costs, as planners print them", lamps_d, lamps_p,
+       "0: (switch-off_l1) [1]\n1:(SWITCH-OFF l2)[1.000] ; last\n", 0, "Plan valid: 2 steps", {}, {}},
       {"a lamp left on where l2 was lit", lamps_d, lamps_p, "(switch-off_l1)\n", 1,
        "Plan invalid: at the end of the plan the goal (not (lit l2)) does not hold", {"(lit l2)"}, {"(lit l1)"}},
       {"a precondition that holds in one state only", vfix("pre-d"), vfix("pre-p"), "(go)\n", 1,
@@ -138,6 +140,9 @@ TEST(Verdicts, BadInput) {
        "only conformant plans are checked"},
       {lamps_d, lamps_p, "(switch-off_l1)\nswitch-off_l2\n", {}, ".plan:2: expected a step"},
       {lamps_d, lamps_p, "(switch-off_l1) (switch-off_l2)\n", {}, ".plan:1: expected a step"},
+      {lamps_d, lamps_p, "0: (switch-off_l1) [one]\n", {}, ".plan:1: expected a step"},
+      {lamps_d, lamps_p, "(switch-off_l1) [1] (switch-off_l2)\n", {}, ".plan:1: expected a step"},
+      {lamps_d, lamps_p, "0 (switch-off_l1)\n", {}, ".plan:1: expected a step"},
       {lamps_d, lamps_p, "; lamps\n\n(switch-on_l1)\n", {}, ".plan:3: (switch-on_l1) is no action of the problem"},
       {lamps_d, lamps_p, "(switch-off l1 l2)\n", {}, ".plan:1: (switch-off l1 l2) is no action"},
       {lamps_d, lamps_p, "(merge_x)\n(switch-off_l1)\n(switch-off_l2)\n", {"--max-steps", "1"},

@@ -1,5 +1,6 @@
 #include "ground_model.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -16,6 +17,7 @@
 #include "pddl/names.h"
 #include "pddl/parse_tree.h"
 #include "pddl/parser.h"
+#include "pddl/queries.h"
 #include "pddl/scanner.h"
 
 const char* check_program_name = "kovrin-validate";
@@ -115,8 +117,8 @@ void copy_atoms(GroundModel& m) {
     if (const iatom_t* e = atomByNumber(g)) m.atom_text[a] = lower_case(e->name);
   }
   // Atoms the initial situation mentions only in uncertain parts are open;
-  // atoms outside the reachable ones (the goal's unreachable atoms, the
-  // disjunctive-goal atoms) are false unless stated true.
+  // atoms outside the reachable ones (the disjunctive-goal atoms) are false
+  // unless stated true.
   m.initial.assign(natoms + 1, -1);
   for (int a : all_atoms) m.initial[a] = 0;
   for (int l : true_literals) {
@@ -145,6 +147,35 @@ void copy_actions(GroundModel& m) {
     const int position = static_cast<int>(m.actions.size());
     m.actions.push_back(std::move(g));
     for (const std::string& name : output_action_names(i)) index_name(m.by_output_name, upper_case(name), position);
+    index_name(m.by_schema_form, form, position);
+  }
+}
+
+bool complementary(const std::vector<int>& lits) {
+  for (int l : lits)
+    if (l == 0 || std::find(lits.begin(), lits.end(), -l) != lits.end()) return true;
+  return false;
+}
+
+// Operators the instance database left out because they change nothing: a
+// plan may still apply them where their precondition holds.
+void copy_inert_operators(GroundModel& m) {
+  for (size_t g = 0; g < grounded_schema.size() && g < ground2action.size(); ++g) {
+    if (ground2action[g] != -1) continue;
+    const grounded_schema_t& gs = grounded_schema[g];
+    schema_t* s = _low_schemaTable[gs.schema_];
+    if (s->is_observation || s->prec_dnf) continue;
+    Act a;
+    bool no_effect = false;
+    operatorAtomsWhen(s, gs.parameters_, a, &r2a, reachable_atoms, &static_positive_atoms, 0, &no_effect);
+    if (!no_effect) continue;
+    GroundAction inert;
+    inert.prec.assign(a.prec.begin(), a.prec.end());
+    if (complementary(inert.prec)) continue;
+    const std::string form = schema_form(gs);
+    inert.pddl = "(" + lower_case(form) + ")";
+    const int position = static_cast<int>(m.actions.size());
+    m.actions.push_back(std::move(inert));
     index_name(m.by_schema_form, form, position);
   }
 }
@@ -224,7 +255,9 @@ GroundModel load_ground_model(const std::string& domain_path, const std::string&
   GroundModel m;
   copy_atoms(m);
   copy_actions(m);
+  copy_inert_operators(m);
   copy_goal(m);
+  m.goal_never_holds = goal_never_holds;
 
   loading_files.clear();
   std::cout.flush();

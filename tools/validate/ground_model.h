@@ -25,6 +25,8 @@ struct GroundModel {
   std::vector<GroundAction> actions;
   std::vector<int> goal;                        // goal literals
   std::vector<std::vector<int>> goal_clauses;   // disjunctive goals
+  // Why the goal can never hold; empty when it may.
+  std::string goal_never_holds;
   // Upper-case step texts to positions in `actions`; kAmbiguous when a name
   // stands for several actions.
   std::unordered_map<std::string, int> by_output_name;  // "SWITCH-OFF_L1"

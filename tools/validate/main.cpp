@@ -19,7 +19,8 @@ const char* const kUsage =
     "Usage: kovrin-validate [options] DOMAIN PROBLEM PLAN\n"
     "Checks that PLAN solves the uncertain problem DOMAIN/PROBLEM in every initial\n"
     "state it allows. PLAN holds one step a line, \"(name)\" with kovrin's names of\n"
-    "ground actions or \"(schema arg ...)\"; steps of actions the translation adds\n"
+    "ground actions or \"(schema arg ...)\", optionally numbered (\"0: (a b)\") and\n"
+    "followed by a cost (\"(a b) [1]\"); steps of actions the translation adds\n"
     "(merges, closures, ...) are dropped.\n"
     "Options:\n"
     "  --write-plan FILE  write the steps of the original problem to FILE\n"
@@ -109,6 +110,10 @@ int run(const Options& o) {
   const GroundModel model = load_ground_model(o.domain, o.problem);
   const Plan plan = read_plan(o.plan, model, o.max_steps);
   if (!o.write_plan.empty()) write_plan(model, plan, o.write_plan);
+  if (!model.goal_never_holds.empty()) {
+    if (!o.quiet) std::cout << "Plan invalid: the goal can never hold: " << model.goal_never_holds << "\n";
+    return 1;
+  }
 
   auto warn = [&](const AddDeleteWarning& w) {
     if (o.quiet) return;

@@ -23,6 +23,30 @@ int find(const std::unordered_map<std::string, int>& index, const std::string& k
 
 bool blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; }
 
+bool digit(char c) { return c >= '0' && c <= '9'; }
+
+// Skips a number such as 3 or 1.500 at `i`; false when there is none.
+bool skip_number(const std::string& line, size_t& i) {
+  const size_t start = i;
+  while (i < line.size() && digit(line[i])) ++i;
+  if (i == start) return false;
+  if (i < line.size() && line[i] == '.') {
+    ++i;
+    while (i < line.size() && digit(line[i])) ++i;
+  }
+  return true;
+}
+
+// Planners number their steps ("0: (a b)"): skips such a prefix.
+size_t skip_step_number(const std::string& line, size_t i) {
+  size_t j = i;
+  if (!skip_number(line, j)) return i;
+  while (j < line.size() && blank(line[j])) ++j;
+  if (j >= line.size() || line[j] != ':') return i;
+  for (++j; j < line.size() && blank(line[j]);) ++j;
+  return j;
+}
+
 // The words of "(a b c)" followed by nothing but blanks or a comment; false
 // when the line has another form.
 bool split_step(const std::string& line, size_t from, std::vector<std::string>& words) {
@@ -37,6 +61,14 @@ bool split_step(const std::string& line, size_t from, std::vector<std::string>& 
     words.push_back(line.substr(start, i - start));
   }
   for (++i; i < line.size() && blank(line[i]);) ++i;
+  // and may follow it with its cost: "(a b) [1]".
+  if (i < line.size() && line[i] == '[') {
+    for (++i; i < line.size() && blank(line[i]);) ++i;
+    if (!skip_number(line, i)) return false;
+    while (i < line.size() && blank(line[i])) ++i;
+    if (i >= line.size() || line[i] != ']') return false;
+    for (++i; i < line.size() && blank(line[i]);) ++i;
+  }
   return !words.empty() && (i == line.size() || line[i] == ';');
 }
 
@@ -53,6 +85,7 @@ Plan read_plan(const std::string& path, const GroundModel& model, size_t max_ste
     while (i < line.size() && blank(line[i])) ++i;
     if (i == line.size() || line[i] == ';') continue;
     const std::string where = path + ":" + std::to_string(number);
+    i = skip_step_number(line, i);
     words.clear();
     if (line[i] != '(' || !split_step(line, i, words))
       bad_plan(where, "expected a step such as (action) or (schema arg ...)");

@@ -1,5 +1,7 @@
 // Sequential plans as classical planners write them: one step a line,
-// "(name)" or "(schema arg ...)", ";" comment lines and empty lines ignored.
+// "(name)" or "(schema arg ...)", optionally numbered ("0: (name)") and
+// followed by its cost ("(name) [1]"); ";" comment lines and empty lines
+// ignored.
 #pragma once
 #include <cstddef>
 #include <string>
