@@ -23,25 +23,63 @@ void build_index(size_t keys, size_t items, Lists lists, std::vector<uint32_t>& 
 
 RelaxedHeuristic::RelaxedHeuristic(const Task& task, RelaxedKind kind)
     : task_(task), kind_(kind), words_(std::max<size_t>(words_for(task.num_atoms()), 1)) {
-  const size_t n = task.num_atoms(), na = task.num_actions(), nr = task.num_rules();
-  build_index(n, na, [&](uint32_t a) { return task.pre_pos(a); }, pre_begin_, pre_actions_);
+  const size_t n = task.num_atoms(), na = task.num_actions(), all_rules = task.num_rules();
+
+  // Only rules that may add an atom the goal needs, relaxed, matter: the
+  // goal atoms, and the precondition and condition atoms of the rules adding
+  // a needed atom, found backwards. The others never change a goal atom's
+  // cost or an achiever on its relaxed plan, so they are left out.
+  std::vector<char> relevant_rule(all_rules, 0), relevant_action(na, 0);
+  {
+    std::vector<uint32_t> adders_begin, adders;
+    build_index(n, all_rules, [&](uint32_t r) { return task.adds(r); }, adders_begin, adders);
+    std::vector<char> needed(n, 0);
+    std::vector<Atom> stack;
+    auto need = [&](Atom p) {
+      if (!needed[p]) {
+        needed[p] = 1;
+        stack.push_back(p);
+      }
+    };
+    for (Atom p : task.goal_pos()) need(p);
+    while (!stack.empty()) {
+      const Atom p = stack.back();
+      stack.pop_back();
+      for (uint32_t k = adders_begin[p]; k < adders_begin[p + 1]; ++k) {
+        const uint32_t r = adders[k];
+        if (relevant_rule[r]) continue;
+        relevant_rule[r] = 1;
+        for (Atom q : task.cond_pos(r)) need(q);
+        const uint32_t a = task.rule_action(r);
+        if (relevant_action[a]) continue;
+        relevant_action[a] = 1;
+        for (Atom q : task.pre_pos(a)) need(q);
+      }
+    }
+  }
+  build_index(n, na, [&](uint32_t a) { return relevant_action[a] ? task.pre_pos(a) : AtomSpan(); }, pre_begin_,
+              pre_actions_);
   action_need_.resize(na);
   for (uint32_t a = 0; a < na; ++a) {
     action_need_[a] = static_cast<uint32_t>(task.pre_pos(a).size());
-    if (action_need_[a] == 0) free_actions_.push_back(a);
+    if (action_need_[a] == 0 && relevant_action[a]) free_actions_.push_back(a);
   }
 
   // Own rule numbers, in order of first condition atom (the rules without
   // condition first, by action): the rules an atom wakes then lie together.
   // A counting sort keeps it linear.
-  std::vector<uint32_t> key_begin(na + n + 1, 0), order(nr);
+  std::vector<uint32_t> key_begin(na + n + 1, 0), order;
   auto key = [&](uint32_t r) {
     const AtomSpan c = task.cond_pos(r);
     return c.empty() ? task.rule_action(r) : static_cast<uint32_t>(na + c[0]);
   };
-  for (uint32_t r = 0; r < nr; ++r) ++key_begin[key(r) + 1];
+  for (uint32_t r = 0; r < all_rules; ++r)
+    if (relevant_rule[r]) ++key_begin[key(r) + 1];
   for (size_t k = 0; k + 1 < key_begin.size(); ++k) key_begin[k + 1] += key_begin[k];
-  for (uint32_t r = 0; r < nr; ++r) order[key_begin[key(r)]++] = r;
+  const size_t nr = key_begin.back();
+  order.resize(nr);
+  for (uint32_t r = 0; r < all_rules; ++r)
+    if (relevant_rule[r]) order[key_begin[key(r)]++] = r;
   rules_.resize(nr + 1);
   rule_need_.resize(nr);
   for (uint32_t i = 0; i < nr; ++i) {

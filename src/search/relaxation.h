@@ -17,6 +17,10 @@
 // and one of whose chosen rules has its condition true there (negative
 // literals included), so that applying it does what the relaxed plan wanted.
 //
+// Rules that cannot add an atom the goal needs (found backwards from the goal
+// once) are left out of the exploration; on translated tasks this is often
+// most of them.
+//
 // An evaluation costs a reset of 8 bytes per atom and 4 per action and rule,
 // then at most one visit of each literal of the task twice (counters, then
 // costs of the fired rules), less when the goal settles early. Fixed tables:
@@ -48,7 +52,8 @@ class RelaxedHeuristic {
   // FF only: the helpful actions of the last evaluated state, increasing.
   const std::vector<uint32_t>& preferred() const { return preferred_; }
   // The hmax or hadd cost of p in the last evaluation (FF: hadd); atoms not
-  // settled before the goal was may show a larger value or kInfinite.
+  // settled before the goal was, or that the goal does not need, may show a
+  // larger value or kInfinite.
   int64_t atom_cost(Atom p) const { return cost_[p]; }
 
  private:
