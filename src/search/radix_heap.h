@@ -42,6 +42,12 @@ class RadixHeap {
     return item;
   }
 
+  size_t bytes() const {
+    size_t b = 0;
+    for (const auto& bucket : buckets_) b += bucket.capacity() * sizeof(bucket[0]);
+    return b;
+  }
+
   void clear() {
     for (auto& b : buckets_) b.clear();
     size_ = 0;

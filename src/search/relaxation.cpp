@@ -192,6 +192,16 @@ int64_t RelaxedHeuristic::evaluate(const Word* s) {
   return relaxed_plan(s);
 }
 
+size_t RelaxedHeuristic::bytes() const {
+  size_t words = pre_begin_.capacity() + pre_actions_.capacity() + cond_begin_.capacity() + cond_rules_.capacity() +
+                 task_rule_.capacity() + lits_.capacity() + action_rules_begin_.capacity() + action_rules_.capacity() +
+                 free_actions_.capacity() + cost_.capacity() + achiever_.capacity() + atom_mark_.capacity() +
+                 action_mark_.capacity() + rule_mark_.capacity() + preferred_mark_.capacity() + stack_.capacity() +
+                 plan_rules_.capacity() + preferred_.capacity();
+  words += 2 * (action_start_.capacity() + rule_start_.capacity() + action_counter_.capacity() + rule_counter_.capacity());
+  return words * sizeof(uint32_t) + rules_.capacity() * sizeof(Rule) + is_goal_.capacity() + heap_.bytes();
+}
+
 void RelaxedHeuristic::next_stamp() {
   if (++stamp_ == 0) {  // wrapped: old marks could look current
     std::fill(atom_mark_.begin(), atom_mark_.end(), 0);

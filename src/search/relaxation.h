@@ -59,6 +59,7 @@ class RelaxedHeuristic {
   // settled before the goal was, or that the goal does not need, may show a
   // larger value or kInfinite.
   int64_t atom_cost(Atom p) const { return cost_[p] == kUnreached ? kInfinite : cost_[p]; }
+  size_t bytes() const;
 
  private:
   static constexpr uint32_t kUnreached = 0xffffffffu;

@@ -87,10 +87,14 @@ class Engine {
     ++stats_.evaluated;
     return heuristic_.evaluate(s);
   }
+  // Progress within the running phase (boosts), and over all phases (stats).
   void note_h(int64_t h, bool& improved) {
-    improved = stats_.best_h < 0 || h < stats_.best_h;
-    if (improved) stats_.best_h = h;
+    improved = phase_best_ < 0 || h < phase_best_;
+    if (improved) phase_best_ = h;
+    if (stats_.best_h < 0 || h < stats_.best_h) stats_.best_h = h;
   }
+  // The task's tables of the generator and heuristic, counted once.
+  size_t fixed_bytes() const { return successors_.bytes() + heuristic_.bytes(); }
   StateId insert_initial(SearchSpace& space) {
     bool inserted;
     ++stats_.stored;
@@ -103,6 +107,7 @@ class Engine {
   Clock::time_point start_;
   double next_progress_;
   size_t bytes_ = 0;
+  int64_t phase_best_ = -1;
   SuccessorGenerator successors_;
   RelaxedHeuristic heuristic_;
   std::vector<Word> initial_, buffer_;
@@ -112,6 +117,7 @@ class Engine {
 };
 
 std::optional<Status> Engine::check_limits(size_t bytes) {
+  bytes += fixed_bytes();
   bytes_ = bytes;
   stats_.peak_bytes = std::max(stats_.peak_bytes, bytes);
   if (bytes > options_.memory_limit_bytes) return Status::MemoryLimit;
@@ -132,6 +138,7 @@ void Engine::report(const char* what) {
 }
 
 std::optional<Status> Engine::hill_climb(std::vector<uint32_t>& plan) {
+  phase_best_ = -1;
   SearchSpace space(successors_.words());
   StateId current = insert_initial(space);
   if (successors_.is_goal(space.get(current))) return Status::Solved;
@@ -178,6 +185,7 @@ std::optional<Status> Engine::hill_climb(std::vector<uint32_t>& plan) {
 }
 
 Status Engine::best_first(std::vector<uint32_t>& plan) {
+  phase_best_ = -1;
   SearchSpace space(successors_.words());
   AlternatingOpenList open;
   const StateId init = insert_initial(space);

@@ -31,6 +31,10 @@ class SuccessorGenerator {
   bool is_goal(const Word* s) const { return holds(s, task_.goal_pos(), task_.goal_neg()); }
 
   size_t words() const { return words_; }
+  size_t bytes() const {
+    return (watch_begin_.capacity() + watchers_.capacity() + unwatched_.capacity() + found_words_.capacity() +
+            fired_.capacity()) * sizeof(uint32_t) + (watched_mask_.capacity() + found_.capacity()) * sizeof(Word);
+  }
 
  private:
   const Task& task_;
