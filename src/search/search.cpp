@@ -93,8 +93,12 @@ class Engine {
     if (improved) phase_best_ = h;
     if (stats_.best_h < 0 || h < stats_.best_h) stats_.best_h = h;
   }
-  // The task's tables of the generator and heuristic, counted once.
-  size_t fixed_bytes() const { return successors_.bytes() + heuristic_.bytes(); }
+  // The task's tables of the generator and heuristic; their buffers grow
+  // rarely, so they are summed again only now and then.
+  size_t fixed_bytes() {
+    if (checks_++ % 4096 == 0) fixed_bytes_ = successors_.bytes() + heuristic_.bytes();
+    return fixed_bytes_;
+  }
   StateId insert_initial(SearchSpace& space) {
     bool inserted;
     ++stats_.stored;
@@ -108,6 +112,8 @@ class Engine {
   double next_progress_;
   size_t bytes_ = 0;
   int64_t phase_best_ = -1;
+  uint64_t checks_ = 0;
+  size_t fixed_bytes_ = 0;
   SuccessorGenerator successors_;
   RelaxedHeuristic heuristic_;
   std::vector<Word> initial_, buffer_;

@@ -11,7 +11,8 @@
 // EhcThenGbfs: enforced hill-climbing over helpful actions first (breadth
 // first from the current state until a state of lower value appears); if it
 // gets stuck, Gbfs starts over from the initial state, within what is left
-// of the time limit.
+// of the time limit. On kovrin's translations of the conformant benchmarks
+// Gbfs alone solved more within a few seconds, so it is the default.
 //
 // Memory: a stored state costs its packed words plus about 19 bytes (table
 // slot, parent, action); an open entry 8 bytes. These, and the tables the
@@ -41,7 +42,7 @@ enum class Status {
 const char* status_name(Status s);
 
 struct SearchOptions {
-  Algorithm algorithm = Algorithm::EhcThenGbfs;
+  Algorithm algorithm = Algorithm::Gbfs;
   double time_limit_seconds = 1800;
   size_t memory_limit_bytes = size_t{20} << 30;
   std::ostream* progress = nullptr;  // a line per progress_interval_seconds when set
