@@ -68,7 +68,7 @@ class Engine {
         start_(Clock::now()),
         next_progress_(options.progress_interval_seconds),
         successors_(task),
-        heuristic_(task, RelaxedKind::FF),
+        heuristic_(task, options.heuristic),
         initial_(successors_.words(), 0),
         buffer_(successors_.words(), 0),
         preferred_mark_(task.num_actions(), 0) {

@@ -1,6 +1,7 @@
 // Heuristic search for a plan of a Task.
 //
-// Gbfs: greedy best-first search with deferred evaluation under FF. A state
+// Gbfs: greedy best-first search with deferred evaluation under FF (or hadd,
+// hmax). A state
 // is evaluated when it is taken from the open list, not when generated; its
 // successors enter the open lists keyed by its own value, the ones by helpful
 // actions first and also into a second list that alternates with the first
@@ -26,6 +27,7 @@
 #include <iosfwd>
 #include <vector>
 
+#include "search/relaxation.h"
 #include "search/task.h"
 
 namespace search {
@@ -43,6 +45,9 @@ const char* status_name(Status s);
 
 struct SearchOptions {
   Algorithm algorithm = Algorithm::Gbfs;
+  // FF gives helpful actions; with Add or Max there are none, so the
+  // preferred list stays empty and hill-climbing gives up at once.
+  RelaxedKind heuristic = RelaxedKind::FF;
   double time_limit_seconds = 1800;
   size_t memory_limit_bytes = size_t{20} << 30;
   std::ostream* progress = nullptr;  // a line per progress_interval_seconds when set

@@ -215,6 +215,15 @@ TEST(Search, LimitsEndTheSearchWithTheirOwnStatus) {
   }
 }
 
+TEST(Search, OtherHeuristicsSolveToo) {
+  const Task task = search_tests::briefcase(3, 3);
+  for (RelaxedKind kind : {RelaxedKind::Add, RelaxedKind::Max}) {
+    SearchOptions o;
+    o.heuristic = kind;
+    expect_valid(task, solve(task, o));
+  }
+}
+
 TEST(Search, ProgressLines) {
   const Task task = search_tests::briefcase(3, 3);
   std::ostringstream out;
