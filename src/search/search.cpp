@@ -62,8 +62,7 @@ class SearchSpace {
 class Engine {
  public:
   Engine(const Task& task, const SearchOptions& options, SearchStatistics& stats)
-      : task_(task),
-        options_(options),
+      : options_(options),
         stats_(stats),
         start_(Clock::now()),
         next_progress_(options.progress_interval_seconds),
@@ -105,7 +104,6 @@ class Engine {
     return space.insert(initial_.data(), StateRegistry::kNone, 0, inserted);
   }
 
-  const Task& task_;
   const SearchOptions& options_;
   SearchStatistics& stats_;
   Clock::time_point start_;
@@ -197,7 +195,7 @@ Status Engine::best_first(std::vector<uint32_t>& plan) {
   const StateId init = insert_initial(space);
   if (successors_.is_goal(space.get(init))) return Status::Solved;
 
-  // Evaluates and expands state id; false for a dead end.
+  // Evaluates state id and, unless it is a dead end, queues its successors.
   auto expand = [&](StateId id) {
     const Word* s = space.get(id);
     const int64_t h = evaluate(s);

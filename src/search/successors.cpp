@@ -33,6 +33,9 @@ SuccessorGenerator::SuccessorGenerator(const Task& task)
   for (size_t p = 0; p < n; ++p) watch_begin_[p + 1] += watch_begin_[p];
   watchers_.resize(watch_begin_[n]);
   std::vector<uint32_t> fill(watch_begin_.begin(), watch_begin_.end() - 1);
+  first_cond_.resize(task.num_rules());
+  for (uint32_t r = 0; r < task.num_rules(); ++r)
+    first_cond_[r] = task.cond_pos(r).empty() ? kNoAtom : task.cond_pos(r)[0];
   watched_mask_.assign(words_, 0);
   found_.assign(task.num_actions() / 64 + 1, 0);
   for (uint32_t a = 0; a < task.num_actions(); ++a) {
@@ -76,6 +79,8 @@ void SuccessorGenerator::apply(const Word* s, uint32_t a, Word* next) {
   // step; all deletes go before any add, so adds win.
   fired_.clear();
   for (uint32_t r = task_.rules_begin(a); r < task_.rules_end(a); ++r) {
+    const Atom first = first_cond_[r];
+    if (first != kNoAtom && !test(s, first)) continue;  // the common case, from one array
     if (!holds(s, task_.cond_pos(r), task_.cond_neg(r))) continue;
     fired_.push_back(r);
     for (Atom p : task_.dels(r)) clear_atom(next, p);

@@ -10,7 +10,8 @@
 // order through a bit per action, read back over the words touched only.
 //
 // Applying action a costs one copy of the state plus a check of every rule
-// of a; no allocation once the scratch buffer has grown.
+// of a, most of which stop at their first condition atom, kept in an array of
+// its own (4 bytes per rule); no allocation once the scratch buffer has grown.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -33,7 +34,7 @@ class SuccessorGenerator {
   size_t words() const { return words_; }
   size_t bytes() const {
     return (watch_begin_.capacity() + watchers_.capacity() + unwatched_.capacity() + found_words_.capacity() +
-            fired_.capacity()) * sizeof(uint32_t) + (watched_mask_.capacity() + found_.capacity()) * sizeof(Word);
+            fired_.capacity() + first_cond_.capacity()) * sizeof(uint32_t) + (watched_mask_.capacity() + found_.capacity()) * sizeof(Word);
   }
 
  private:
@@ -43,6 +44,8 @@ class SuccessorGenerator {
   std::vector<uint32_t> watchers_;
   std::vector<Word> watched_mask_;     // atoms with at least one watcher
   std::vector<uint32_t> unwatched_;    // actions without positive precondition
+  static constexpr Atom kNoAtom = 0xffffffffu;
+  std::vector<Atom> first_cond_;       // per rule, its first positive condition atom
   std::vector<Word> found_;            // scratch of applicable: a bit per action
   std::vector<uint32_t> found_words_;  // its non-zero words
   std::vector<uint32_t> fired_;        // scratch of apply
