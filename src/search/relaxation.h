@@ -27,7 +27,7 @@
 // rule, then one visit of each kept precondition, condition and add literal
 // at most, less when the goal settles early; the walk is a series of random
 // accesses, so the tables are kept small. Fixed tables: about 24 bytes per
-// atom, 24 per action, 36 per kept rule, 8 per kept literal. Nothing is
+// atom, 28 per action, 44 per kept rule, 8 per kept literal. Nothing is
 // allocated per evaluation once the buffers have grown.
 #pragma once
 #include <cstdint>

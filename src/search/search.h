@@ -15,8 +15,8 @@
 // of the time limit. On kovrin's translations of the conformant benchmarks
 // Gbfs alone solved more within a few seconds, so it is the default.
 //
-// Memory: a stored state costs its packed words plus about 19 bytes (table
-// slot, parent, action); an open entry 8 bytes. These, and the tables the
+// Memory: a stored state costs its packed words plus 19 to 31 bytes (table
+// slots, parent, action); an open entry 8 bytes. These, and the tables the
 // search builds from the task, are counted against the memory limit; an allocation that fails also ends the search with
 // MemoryLimit. An evaluation costs up to two visits of every literal of the
 // task (see relaxation.h); generating a successor a copy of the state and a
