@@ -1,13 +1,12 @@
 // Heuristic search for a plan of a Task.
 //
 // Gbfs: greedy best-first search with deferred evaluation under FF (or hadd,
-// hmax). A state
-// is evaluated when it is taken from the open list, not when generated; its
-// successors enter the open lists keyed by its own value, the ones by helpful
-// actions first and also into a second list that alternates with the first
-// and is boosted whenever a better value is reached. No state is expanded
-// twice, and states whose goal is unreachable in the relaxation are pruned,
-// which is safe: an empty open list proves the goal unreachable.
+// hmax). A state is evaluated when it is taken from the open list, not when
+// generated; its successors enter the open lists keyed by its own value, the
+// ones by helpful actions first and also into a second list that alternates
+// with the first and is boosted whenever a better value is reached. No state
+// is expanded twice, and states whose goal is unreachable in the relaxation
+// are pruned, which is safe: an empty open list proves the goal unreachable.
 //
 // EhcThenGbfs: enforced hill-climbing over helpful actions first (breadth
 // first from the current state until a state of lower value appears); if it
@@ -17,10 +16,11 @@
 //
 // Memory: a stored state costs its packed words plus 19 to 31 bytes (table
 // slots, parent, action); an open entry 8 bytes. These, and the tables the
-// search builds from the task, are counted against the memory limit; an allocation that fails also ends the search with
-// MemoryLimit. An evaluation costs up to two visits of every literal of the
-// task (see relaxation.h); generating a successor a copy of the state and a
-// check of each rule of the action.
+// search builds from the task, are counted against the memory limit; an
+// allocation that fails also ends the search with MemoryLimit. An evaluation
+// costs up to one visit of every literal of the rules the goal may need (see
+// relaxation.h); generating a successor a copy of the state and a check of
+// each rule of the action.
 #pragma once
 #include <cstddef>
 #include <cstdint>
