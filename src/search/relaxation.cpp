@@ -23,36 +23,76 @@ void build_index(size_t keys, size_t items, Lists lists, std::vector<uint32_t>& 
 
 RelaxedHeuristic::RelaxedHeuristic(const Task& task, RelaxedKind kind)
     : task_(task), kind_(kind), words_(std::max<size_t>(words_for(task.num_atoms()), 1)) {
-  const size_t n = task.num_atoms(), na = task.num_actions(), nr = task.num_rules();
-  build_index(n, na, [&](uint32_t a) { return task.pre_pos(a); }, pre_begin_, pre_actions_);
-  action_need_.resize(na);
+  const size_t n = task.num_atoms(), na = task.num_actions(), all_rules = task.num_rules();
+
+  // Only rules that may add an atom the goal needs, relaxed, matter: the
+  // goal atoms, and the precondition and condition atoms of the rules adding
+  // a needed atom, found backwards. The others never change a goal atom's
+  // cost or an achiever on its relaxed plan, so they are left out.
+  std::vector<char> relevant_rule(all_rules, 0), relevant_action(na, 0);
+  {
+    std::vector<uint32_t> adders_begin, adders;
+    build_index(n, all_rules, [&](uint32_t r) { return task.adds(r); }, adders_begin, adders);
+    std::vector<char> needed(n, 0);
+    std::vector<Atom> stack;
+    auto need = [&](Atom p) {
+      if (!needed[p]) {
+        needed[p] = 1;
+        stack.push_back(p);
+      }
+    };
+    for (Atom p : task.goal_pos()) need(p);
+    while (!stack.empty()) {
+      const Atom p = stack.back();
+      stack.pop_back();
+      for (uint32_t k = adders_begin[p]; k < adders_begin[p + 1]; ++k) {
+        const uint32_t r = adders[k];
+        if (relevant_rule[r]) continue;
+        relevant_rule[r] = 1;
+        for (Atom q : task.cond_pos(r)) need(q);
+        const uint32_t a = task.rule_action(r);
+        if (relevant_action[a]) continue;
+        relevant_action[a] = 1;
+        for (Atom q : task.pre_pos(a)) need(q);
+      }
+    }
+  }
+  build_index(n, na, [&](uint32_t a) { return relevant_action[a] ? task.pre_pos(a) : AtomSpan(); }, pre_begin_,
+              pre_actions_);
+  action_start_.resize(na);
   for (uint32_t a = 0; a < na; ++a) {
-    action_need_[a] = static_cast<uint32_t>(task.pre_pos(a).size());
-    if (action_need_[a] == 0) free_actions_.push_back(a);
+    action_start_[a] = {static_cast<uint32_t>(task.pre_pos(a).size()), 0};
+    if (task.pre_pos(a).empty() && relevant_action[a]) free_actions_.push_back(a);
   }
 
   // Own rule numbers, in order of first condition atom (the rules without
   // condition first, by action): the rules an atom wakes then lie together.
   // A counting sort keeps it linear.
-  std::vector<uint32_t> key_begin(na + n + 1, 0), order(nr);
+  std::vector<uint32_t> key_begin(na + n + 1, 0), order;
   auto key = [&](uint32_t r) {
     const AtomSpan c = task.cond_pos(r);
     return c.empty() ? task.rule_action(r) : static_cast<uint32_t>(na + c[0]);
   };
-  for (uint32_t r = 0; r < nr; ++r) ++key_begin[key(r) + 1];
+  for (uint32_t r = 0; r < all_rules; ++r)
+    if (relevant_rule[r]) ++key_begin[key(r) + 1];
   for (size_t k = 0; k + 1 < key_begin.size(); ++k) key_begin[k + 1] += key_begin[k];
-  for (uint32_t r = 0; r < nr; ++r) order[key_begin[key(r)]++] = r;
+  const size_t nr = key_begin.back();
+  order.resize(nr);
+  for (uint32_t r = 0; r < all_rules; ++r)
+    if (relevant_rule[r]) order[key_begin[key(r)]++] = r;
   rules_.resize(nr + 1);
-  rule_need_.resize(nr);
+  task_rule_.resize(nr);
+  rule_start_.resize(nr);
   for (uint32_t i = 0; i < nr; ++i) {
-    const uint32_t r = order[i];
-    rules_[i].action = task.rule_action(r);
-    rules_[i].task_rule = r;
+    const uint32_t r = order[i], a = task.rule_action(r);
+    rules_[i].action = a;
+    rules_[i].action_cost = static_cast<uint32_t>(task.cost(a));
     rules_[i].cond_begin = static_cast<uint32_t>(lits_.size());
     lits_.insert(lits_.end(), task.cond_pos(r).begin(), task.cond_pos(r).end());
     rules_[i].add_begin = static_cast<uint32_t>(lits_.size());
     lits_.insert(lits_.end(), task.adds(r).begin(), task.adds(r).end());
-    rule_need_[i] = static_cast<uint32_t>(task.cond_pos(r).size()) + 1;
+    task_rule_[i] = r;
+    rule_start_[i] = {static_cast<uint32_t>(task.cond_pos(r).size()) + 1, 0};
   }
   rules_[nr] = {0, 0, static_cast<uint32_t>(lits_.size()), static_cast<uint32_t>(lits_.size())};
   auto rule_cond = [&](uint32_t i) { return AtomSpan(lits_.data() + rules_[i].cond_begin, lits_.data() + rules_[i].add_begin); };
@@ -63,11 +103,10 @@ RelaxedHeuristic::RelaxedHeuristic(const Task& task, RelaxedKind kind)
   is_goal_.assign(n, 0);
   for (Atom p : task.goal_pos()) is_goal_[p] = 1;
   goal_count_ = task.goal_pos().size();
-  action_left_.resize(na);
-  rule_left_.resize(nr);
+  action_counter_.resize(na);
+  rule_counter_.resize(nr);
   cost_.resize(n);
   achiever_.resize(n);
-  action_cost_.resize(na);
   atom_mark_.assign(n, 0);
   action_mark_.assign(na, 0);
   preferred_mark_.assign(na, 0);
@@ -76,47 +115,47 @@ RelaxedHeuristic::RelaxedHeuristic(const Task& task, RelaxedKind kind)
 
 void RelaxedHeuristic::settle(Atom p) {
   if (is_goal_[p]) --goals_left_;
+  const uint32_t c = cost_[p];
   for (uint32_t k = pre_begin_[p]; k < pre_begin_[p + 1]; ++k) {
-    const uint32_t a = pre_actions_[k];
-    if (--action_left_[a] == 0) enable(a);
+    Counter& counter = action_counter_[pre_actions_[k]];
+    counter.cost = combine(counter.cost, c);
+    if (--counter.left == 0) enable(pre_actions_[k], counter.cost);
   }
   for (uint32_t k = cond_begin_[p]; k < cond_begin_[p + 1]; ++k) {
-    const uint32_t r = cond_rules_[k];
-    if (--rule_left_[r] == 0) fire(r);
+    Counter& counter = rule_counter_[cond_rules_[k]];
+    counter.cost = combine(counter.cost, c);
+    if (--counter.left == 0) fire(cond_rules_[k], counter.cost);
   }
 }
 
-void RelaxedHeuristic::enable(uint32_t a) {
-  int64_t c = 0;
-  for (Atom p : task_.pre_pos(a)) c = combine(c, cost_[p]);
-  action_cost_[a] = c;
+void RelaxedHeuristic::enable(uint32_t a, uint32_t pre_cost) {
   for (uint32_t k = action_rules_begin_[a]; k < action_rules_begin_[a + 1]; ++k) {
-    const uint32_t r = action_rules_[k];
-    if (--rule_left_[r] == 0) fire(r);
+    Counter& counter = rule_counter_[action_rules_[k]];
+    counter.cost = combine(counter.cost, pre_cost);
+    if (--counter.left == 0) fire(action_rules_[k], counter.cost);
   }
 }
 
-void RelaxedHeuristic::fire(uint32_t r) {
+void RelaxedHeuristic::fire(uint32_t r, uint32_t cond_cost) {
   const Rule& rule = rules_[r];
-  int64_t c = action_cost_[rule.action];
+  const uint64_t sum = uint64_t{cond_cost} + rule.action_cost;
+  const uint32_t c = sum < kCap ? static_cast<uint32_t>(sum) : kCap;
   const uint32_t add_end = rules_[r + 1].cond_begin;
-  for (uint32_t k = rule.cond_begin; k < rule.add_begin; ++k) c = combine(c, cost_[lits_[k]]);
-  c += task_.cost(rule.action);
   for (uint32_t k = rule.add_begin; k < add_end; ++k) {
     const Atom p = lits_[k];
     if (c < cost_[p]) {
       cost_[p] = c;
       achiever_[p] = r;
-      heap_.push(static_cast<uint64_t>(c), p);
+      heap_.push(c, p);
     }
   }
 }
 
 int64_t RelaxedHeuristic::evaluate(const Word* s) {
   const size_t n = task_.num_atoms();
-  std::fill(cost_.begin(), cost_.end(), kInfinite);
-  std::copy(action_need_.begin(), action_need_.end(), action_left_.begin());
-  std::copy(rule_need_.begin(), rule_need_.end(), rule_left_.begin());
+  std::fill(cost_.begin(), cost_.end(), kUnreached);
+  std::copy(action_start_.begin(), action_start_.end(), action_counter_.begin());
+  std::copy(rule_start_.begin(), rule_start_.end(), rule_counter_.begin());
   heap_.clear();
   preferred_.clear();
   goals_left_ = goal_count_;
@@ -129,17 +168,17 @@ int64_t RelaxedHeuristic::evaluate(const Word* s) {
   for_each_true(s, words_, [&](Atom p) {
     if (p < n) settle(p);
   });
-  for (uint32_t a : free_actions_) enable(a);
+  for (uint32_t a : free_actions_) enable(a, 0);
   while (goals_left_ > 0 && !heap_.empty()) {
     const auto [c, p] = heap_.pop();
-    if (static_cast<int64_t>(c) == cost_[p]) settle(p);
+    if (c == cost_[p]) settle(p);
   }
   if (goals_left_ > 0) return kInfinite;
 
   switch (kind_) {
     case RelaxedKind::Max: {
       int64_t h = 0;
-      for (Atom p : task_.goal_pos()) h = std::max(h, cost_[p]);
+      for (Atom p : task_.goal_pos()) h = std::max<int64_t>(h, cost_[p]);
       return h;
     }
     case RelaxedKind::Add: {
@@ -151,6 +190,16 @@ int64_t RelaxedHeuristic::evaluate(const Word* s) {
       break;
   }
   return relaxed_plan(s);
+}
+
+size_t RelaxedHeuristic::bytes() const {
+  size_t words = pre_begin_.capacity() + pre_actions_.capacity() + cond_begin_.capacity() + cond_rules_.capacity() +
+                 task_rule_.capacity() + lits_.capacity() + action_rules_begin_.capacity() + action_rules_.capacity() +
+                 free_actions_.capacity() + cost_.capacity() + achiever_.capacity() + atom_mark_.capacity() +
+                 action_mark_.capacity() + rule_mark_.capacity() + preferred_mark_.capacity() + stack_.capacity() +
+                 plan_rules_.capacity() + preferred_.capacity();
+  words += 2 * (action_start_.capacity() + rule_start_.capacity() + action_counter_.capacity() + rule_counter_.capacity());
+  return words * sizeof(uint32_t) + rules_.capacity() * sizeof(Rule) + is_goal_.capacity() + heap_.bytes();
 }
 
 void RelaxedHeuristic::next_stamp() {
@@ -191,7 +240,7 @@ int64_t RelaxedHeuristic::relaxed_plan(const Word* s) {
     for (Atom q : task_.pre_pos(a)) need(q);
   }
   for (uint32_t i : plan_rules_) {
-    const uint32_t a = rules_[i].action, r = rules_[i].task_rule;
+    const uint32_t a = rules_[i].action, r = task_rule_[i];
     if (preferred_mark_[a] == stamp) continue;
     if (holds(s, task_.pre_pos(a), task_.pre_neg(a)) && holds(s, task_.cond_pos(r), task_.cond_neg(r))) {
       preferred_mark_[a] = stamp;

@@ -6,7 +6,9 @@
 // action's precondition into every rule, the exploration keeps one counter
 // per action (precondition atoms not yet reached) and one per rule (condition
 // atoms not yet reached, plus one for the action): the action's precondition
-// is counted once however many rules it has.
+// is counted once however many rules it has. Each counter carries the sum
+// (hadd) or maximum (hmax) of the costs met so far, so a rule that fires
+// needs no second look at its condition.
 //
 // The exploration is a generalized Dijkstra over atoms in a radix heap,
 // cost(rule) = cost(action) + [sum|max](precondition and condition atom
@@ -17,12 +19,16 @@
 // and one of whose chosen rules has its condition true there (negative
 // literals included), so that applying it does what the relaxed plan wanted.
 //
-// An evaluation costs a reset of 8 bytes per atom and 4 per action and rule,
-// then at most one visit of each literal of the task twice (counters, then
-// costs of the fired rules), less when the goal settles early. Fixed tables:
-// about 28 bytes per atom, 20 per action, 32 per rule, 4 per literal of the
-// preconditions, twice that for the literals of conditions and adds. Nothing is allocated per evaluation once the
-// buffers have grown.
+// Rules that cannot add an atom the goal needs (found backwards from the goal
+// once) are left out of the exploration; on translated tasks this is often
+// most of them. Atom costs are 32 bits, saturating at kCap.
+//
+// An evaluation costs a reset of 4 bytes per atom and 8 per kept action and
+// rule, then one visit of each kept precondition, condition and add literal
+// at most, less when the goal settles early; the walk is a series of random
+// accesses, so the tables are kept small. Fixed tables: about 24 bytes per
+// atom, 28 per action, 44 per kept rule, 8 per kept literal. Nothing is
+// allocated per evaluation once the buffers have grown.
 #pragma once
 #include <cstdint>
 #include <limits>
@@ -39,6 +45,8 @@ enum class RelaxedKind { Max, Add, FF };
 class RelaxedHeuristic {
  public:
   static constexpr int64_t kInfinite = std::numeric_limits<int64_t>::max();
+  // Costs of atoms saturate here (hadd sums can grow fast on deep tasks).
+  static constexpr uint32_t kCap = 0xfffffff0u;
 
   explicit RelaxedHeuristic(const Task& task, RelaxedKind kind = RelaxedKind::FF);
 
@@ -48,14 +56,33 @@ class RelaxedHeuristic {
   // FF only: the helpful actions of the last evaluated state, increasing.
   const std::vector<uint32_t>& preferred() const { return preferred_; }
   // The hmax or hadd cost of p in the last evaluation (FF: hadd); atoms not
-  // settled before the goal was may show a larger value or kInfinite.
-  int64_t atom_cost(Atom p) const { return cost_[p]; }
+  // settled before the goal was, or that the goal does not need, may show a
+  // larger value or kInfinite.
+  int64_t atom_cost(Atom p) const { return cost_[p] == kUnreached ? kInfinite : cost_[p]; }
+  size_t bytes() const;
 
  private:
+  static constexpr uint32_t kUnreached = 0xffffffffu;
+  // Atoms (or the action) still missing, and the combined cost of those met.
+  struct Counter {
+    uint32_t left;
+    uint32_t cost;
+  };
+  struct Rule {
+    uint32_t action;
+    uint32_t action_cost;
+    uint32_t cond_begin;  // into lits_; the adds end where the next rule's condition begins
+    uint32_t add_begin;
+  };
+
   void settle(Atom p);
-  void enable(uint32_t a);
-  void fire(uint32_t r);
-  int64_t combine(int64_t acc, int64_t c) const { return kind_ == RelaxedKind::Max ? std::max(acc, c) : acc + c; }
+  void enable(uint32_t a, uint32_t pre_cost);
+  void fire(uint32_t r, uint32_t cond_cost);
+  uint32_t combine(uint32_t acc, uint32_t c) const {
+    if (kind_ == RelaxedKind::Max) return acc > c ? acc : c;
+    const uint64_t sum = uint64_t{acc} + c;
+    return sum < kCap ? static_cast<uint32_t>(sum) : kCap;
+  }
   int64_t relaxed_plan(const Word* s);
   void next_stamp();
 
@@ -63,31 +90,24 @@ class RelaxedHeuristic {
   RelaxedKind kind_;
   size_t words_;
 
-  // Per atom: the actions and rules whose precondition or condition has it.
+  // Per atom: the kept actions and rules whose precondition or condition has it.
   std::vector<uint32_t> pre_begin_, pre_actions_, cond_begin_, cond_rules_;
   // What firing a rule reads, in one record, and its condition and adds
-  // together in lits_: firing is a walk to random rules, and this keeps it to
-  // about two cache lines a rule. The heuristic numbers rules its own way
-  // (see the constructor); counters, marks and achievers use these numbers.
-  struct Rule {
-    uint32_t action;
-    uint32_t task_rule;
-    uint32_t cond_begin;  // into lits_; the adds end where the next rule's condition begins
-    uint32_t add_begin;
-  };
+  // together in lits_. The heuristic numbers the kept rules its own way (see
+  // the constructor); counters, marks and achievers use these numbers.
   std::vector<Rule> rules_;  // plus an end record
+  std::vector<uint32_t> task_rule_;
   std::vector<Atom> lits_;
-  std::vector<uint32_t> action_rules_begin_, action_rules_;  // per action, its rules
-  std::vector<uint32_t> action_need_, rule_need_;  // initial counters
-  std::vector<uint32_t> free_actions_;             // without positive precondition
+  std::vector<uint32_t> action_rules_begin_, action_rules_;  // per action, its kept rules
+  std::vector<Counter> action_start_, rule_start_;           // counters before an evaluation
+  std::vector<uint32_t> free_actions_;                       // kept, without positive precondition
   std::vector<char> is_goal_;
   size_t goal_count_;
 
   // Per evaluation.
-  std::vector<uint32_t> action_left_, rule_left_;
-  std::vector<int64_t> cost_;          // per atom
-  std::vector<uint32_t> achiever_;     // per atom, valid where cost_ is finite and the atom is false
-  std::vector<int64_t> action_cost_;   // precondition cost of enabled actions
+  std::vector<Counter> action_counter_, rule_counter_;
+  std::vector<uint32_t> cost_;      // per atom
+  std::vector<uint32_t> achiever_;  // per atom, valid where cost_ is set and the atom is false
   RadixHeap<Atom> heap_;
   size_t goals_left_ = 0;
 

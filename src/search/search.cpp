@@ -62,13 +62,12 @@ class SearchSpace {
 class Engine {
  public:
   Engine(const Task& task, const SearchOptions& options, SearchStatistics& stats)
-      : task_(task),
-        options_(options),
+      : options_(options),
         stats_(stats),
         start_(Clock::now()),
         next_progress_(options.progress_interval_seconds),
         successors_(task),
-        heuristic_(task, RelaxedKind::FF),
+        heuristic_(task, options.heuristic),
         initial_(successors_.words(), 0),
         buffer_(successors_.words(), 0),
         preferred_mark_(task.num_actions(), 0) {
@@ -87,9 +86,17 @@ class Engine {
     ++stats_.evaluated;
     return heuristic_.evaluate(s);
   }
+  // Progress within the running phase (boosts), and over all phases (stats).
   void note_h(int64_t h, bool& improved) {
-    improved = stats_.best_h < 0 || h < stats_.best_h;
-    if (improved) stats_.best_h = h;
+    improved = phase_best_ < 0 || h < phase_best_;
+    if (improved) phase_best_ = h;
+    if (stats_.best_h < 0 || h < stats_.best_h) stats_.best_h = h;
+  }
+  // The task's tables of the generator and heuristic; their buffers grow
+  // rarely, so they are summed again only now and then.
+  size_t fixed_bytes() {
+    if (checks_++ % 4096 == 0) fixed_bytes_ = successors_.bytes() + heuristic_.bytes();
+    return fixed_bytes_;
   }
   StateId insert_initial(SearchSpace& space) {
     bool inserted;
@@ -97,12 +104,14 @@ class Engine {
     return space.insert(initial_.data(), StateRegistry::kNone, 0, inserted);
   }
 
-  const Task& task_;
   const SearchOptions& options_;
   SearchStatistics& stats_;
   Clock::time_point start_;
   double next_progress_;
   size_t bytes_ = 0;
+  int64_t phase_best_ = -1;
+  uint64_t checks_ = 0;
+  size_t fixed_bytes_ = 0;
   SuccessorGenerator successors_;
   RelaxedHeuristic heuristic_;
   std::vector<Word> initial_, buffer_;
@@ -112,6 +121,7 @@ class Engine {
 };
 
 std::optional<Status> Engine::check_limits(size_t bytes) {
+  bytes += fixed_bytes();
   bytes_ = bytes;
   stats_.peak_bytes = std::max(stats_.peak_bytes, bytes);
   if (bytes > options_.memory_limit_bytes) return Status::MemoryLimit;
@@ -132,6 +142,7 @@ void Engine::report(const char* what) {
 }
 
 std::optional<Status> Engine::hill_climb(std::vector<uint32_t>& plan) {
+  phase_best_ = -1;
   SearchSpace space(successors_.words());
   StateId current = insert_initial(space);
   if (successors_.is_goal(space.get(current))) return Status::Solved;
@@ -178,12 +189,13 @@ std::optional<Status> Engine::hill_climb(std::vector<uint32_t>& plan) {
 }
 
 Status Engine::best_first(std::vector<uint32_t>& plan) {
+  phase_best_ = -1;
   SearchSpace space(successors_.words());
   AlternatingOpenList open;
   const StateId init = insert_initial(space);
   if (successors_.is_goal(space.get(init))) return Status::Solved;
 
-  // Evaluates and expands state id; false for a dead end.
+  // Evaluates state id and, unless it is a dead end, queues its successors.
   auto expand = [&](StateId id) {
     const Word* s = space.get(id);
     const int64_t h = evaluate(s);

@@ -1,30 +1,33 @@
 // Heuristic search for a plan of a Task.
 //
-// Gbfs: greedy best-first search with deferred evaluation under FF. A state
-// is evaluated when it is taken from the open list, not when generated; its
-// successors enter the open lists keyed by its own value, the ones by helpful
-// actions first and also into a second list that alternates with the first
-// and is boosted whenever a better value is reached. No state is expanded
-// twice, and states whose goal is unreachable in the relaxation are pruned,
-// which is safe: an empty open list proves the goal unreachable.
+// Gbfs: greedy best-first search with deferred evaluation under FF (or hadd,
+// hmax). A state is evaluated when it is taken from the open list, not when
+// generated; its successors enter the open lists keyed by its own value, the
+// ones by helpful actions first and also into a second list that alternates
+// with the first and is boosted whenever a better value is reached. No state
+// is expanded twice, and states whose goal is unreachable in the relaxation
+// are pruned, which is safe: an empty open list proves the goal unreachable.
 //
 // EhcThenGbfs: enforced hill-climbing over helpful actions first (breadth
 // first from the current state until a state of lower value appears); if it
 // gets stuck, Gbfs starts over from the initial state, within what is left
-// of the time limit.
+// of the time limit. On kovrin's translations of the conformant benchmarks
+// Gbfs alone solved more within a few seconds, so it is the default.
 //
-// Memory: a stored state costs its packed words plus about 19 bytes (table
-// slot, parent, action); an open entry 8 bytes. These are counted against
-// the memory limit; an allocation that fails also ends the search with
-// MemoryLimit. An evaluation costs up to two visits of every literal of the
-// task (see relaxation.h); generating a successor a copy of the state and a
-// check of each rule of the action.
+// Memory: a stored state costs its packed words plus 19 to 31 bytes (table
+// slots, parent, action); an open entry 8 bytes. These, and the tables the
+// search builds from the task, are counted against the memory limit; an
+// allocation that fails also ends the search with MemoryLimit. An evaluation
+// costs up to one visit of every literal of the rules the goal may need (see
+// relaxation.h); generating a successor a copy of the state and a check of
+// each rule of the action.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <iosfwd>
 #include <vector>
 
+#include "search/relaxation.h"
 #include "search/task.h"
 
 namespace search {
@@ -41,7 +44,10 @@ enum class Status {
 const char* status_name(Status s);
 
 struct SearchOptions {
-  Algorithm algorithm = Algorithm::EhcThenGbfs;
+  Algorithm algorithm = Algorithm::Gbfs;
+  // FF gives helpful actions; with Add or Max there are none, so the
+  // preferred list stays empty and hill-climbing gives up at once.
+  RelaxedKind heuristic = RelaxedKind::FF;
   double time_limit_seconds = 1800;
   size_t memory_limit_bytes = size_t{20} << 30;
   std::ostream* progress = nullptr;  // a line per progress_interval_seconds when set

@@ -4,8 +4,8 @@
 // registry keeps all states in one pool of fixed-size segments (no
 // allocation per state, no copy when growing, stable addresses) and finds
 // duplicates through an open-addressing table of 8-byte slots (32 bits of
-// hash, 32 bits of state id) at most 70% full. A stored state thus costs its
-// words plus about 11 bytes of table; finding or inserting one costs a hash
+// hash, 32 bits of state id) 35% to 70% full. A stored state thus costs its
+// words plus 11 to 23 bytes of table; finding or inserting one costs a hash
 // over its words and, on a hash match, a comparison.
 #pragma once
 #include <cstddef>

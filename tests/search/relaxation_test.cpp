@@ -136,6 +136,8 @@ const std::vector<HeuristicCase> kCases = {
      0, 0, 0, {0}},
 };
 
+void PrintTo(const HeuristicCase& c, std::ostream* os) { *os << c.name; }
+
 class Heuristics : public ::testing::TestWithParam<HeuristicCase> {};
 
 TEST_P(Heuristics, ValuesAndHelpfulActionsInTheInitialState) {

@@ -49,7 +49,7 @@ const std::vector<SearchCase> kCases = {
      [] {
        TaskBuilder b;
        const Atom p = b.add_atom("p"), q = b.add_atom("q");
-       b.add_action("a", {p});
+       b.add_action("a", {});
        b.add_effect({}, {p});
        b.add_rule({p}, {}, {q}, {});
        b.set_init({p});
@@ -114,6 +114,13 @@ const std::vector<SearchCase> kCases = {
        return std::move(b).build();
      },
      Status::Solved, std::vector<uint32_t>{0}},
+    {"NoAtoms",
+     [] {
+       TaskBuilder b;
+       b.add_action("a", {});
+       return std::move(b).build();
+     },
+     Status::Solved, std::vector<uint32_t>{}},
     // Unreachable even relaxed: the initial state is a dead end.
     {"DeadEndInitially",
      [] {
@@ -141,6 +148,8 @@ std::vector<AlgorithmCase> all_cases() {
     for (Algorithm a : {Algorithm::Gbfs, Algorithm::EhcThenGbfs}) out.push_back({c, a});
   return out;
 }
+
+void PrintTo(const AlgorithmCase& c, std::ostream* os) { *os << c.task.name; }
 
 class Search : public ::testing::TestWithParam<AlgorithmCase> {};
 
@@ -203,6 +212,15 @@ TEST(Search, LimitsEndTheSearchWithTheirOwnStatus) {
     r = solve(task, o);
     EXPECT_EQ(r.status, Status::MemoryLimit);
     EXPECT_GT(r.stats.peak_bytes, o.memory_limit_bytes);
+  }
+}
+
+TEST(Search, OtherHeuristicsSolveToo) {
+  const Task task = search_tests::briefcase(3, 3);
+  for (RelaxedKind kind : {RelaxedKind::Add, RelaxedKind::Max}) {
+    SearchOptions o;
+    o.heuristic = kind;
+    expect_valid(task, solve(task, o));
   }
 }
 

@@ -40,11 +40,18 @@ Task make(const SemanticsCase& c) {
 const std::vector<SemanticsCase> kSemantics = {
     {"ConditionDeletedBySameActionStillFires",
      [](TaskBuilder& b) {
-       b.add_action("a", {P});
+       b.add_action("a", {});
        b.add_effect({}, {P});
        b.add_rule({P}, {}, {Q}, {});
      },
      {P}, {0}, true, 0, {Q}},
+    {"ConditionDeletedByAnotherRuleStillFires",
+     [](TaskBuilder& b) {
+       b.add_action("a", {});
+       b.add_rule({R}, {}, {}, {P});
+       b.add_rule({P}, {}, {Q}, {});
+     },
+     {P, R}, {0}, true, 0, {Q, R}},
     {"ConditionAddedBySameActionDoesNotFire",
      [](TaskBuilder& b) {
        b.add_action("a", {});
@@ -117,6 +124,8 @@ const std::vector<SemanticsCase> kSemantics = {
      },
      {P}, {0}, true, 0, {P, R}},
 };
+
+void PrintTo(const SemanticsCase& c, std::ostream* os) { *os << c.name; }
 
 class Semantics : public ::testing::TestWithParam<SemanticsCase> {};
 
