@@ -108,6 +108,9 @@ class Engine {
   SearchStatistics& stats_;
   Clock::time_point start_;
   double next_progress_;
+  // Set once a progress line was due: only such searches report their phases
+  // and their end, short ones stay quiet.
+  bool long_search_ = false;
   size_t bytes_ = 0;
   int64_t phase_best_ = -1;
   uint64_t checks_ = 0;
@@ -128,6 +131,7 @@ std::optional<Status> Engine::check_limits(size_t bytes) {
   const double t = elapsed();
   if (t > options_.time_limit_seconds) return Status::TimeLimit;
   if (options_.progress && t >= next_progress_) {
+    long_search_ = true;
     report("search");
     while (next_progress_ <= t) next_progress_ += std::max(options_.progress_interval_seconds, 1e-3);
   }
@@ -135,7 +139,7 @@ std::optional<Status> Engine::check_limits(size_t bytes) {
 }
 
 void Engine::report(const char* what) {
-  if (!options_.progress) return;
+  if (!options_.progress || !long_search_) return;
   *options_.progress << what << ": " << stats_.expanded << " expanded, " << stats_.evaluated << " evaluated, "
                      << stats_.generated << " generated, best h " << stats_.best_h << ", " << (bytes_ >> 20)
                      << " MiB, " << elapsed() << " s" << std::endl;
