@@ -38,7 +38,7 @@ int parseFile(const std::string& name, bool second) {
   if (fd < 0) {
     std::cout.flush();
     perror("ERROR: parsing files");
-    exit_run(255);
+    end_run(ExitStatus::cannot_open);
   }
   if (second) {
     std::cin.clear();
@@ -49,7 +49,7 @@ int parseFile(const std::string& name, bool second) {
     if (dup(fd) != 0) {
       std::cout.flush();
       perror("ERROR: parsing files");
-      exit_run(255);
+      end_run(ExitStatus::cannot_open);
     }
   }
   lineno = 1;
@@ -154,7 +154,7 @@ int do_kovrin(const TranslationSink& sink) {
   if (use_t0c) {
     if (use_contingent && use_obs_variables) prepare_observables_init();
     t0c::calc_tags();
-    if (only_check_new_width) exit_run(0);
+    if (only_check_new_width) end_run(ExitStatus::done);
     if (use_contingent) make_contingent_copies();
     add_assert_lit(k);
     generate_katoms = 1;
@@ -254,7 +254,13 @@ int kovrin_main(int argc, char** argv, const TranslationSink& sink) {
     while (registerExit()) {
     }
     return rv;
+  } catch (const RunEnd& end) {
+    // The messages are out; phases left open stay unreported.
+    std::cout.flush();
+    return end.code();
   } catch (const std::bad_alloc&) {
-    KOVRIN_FATAL(10);
+    report_fatal(10, __FILE__, __LINE__);
+    std::cout.flush();
+    return 10;
   }
 }

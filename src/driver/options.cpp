@@ -178,7 +178,7 @@ int read_int(const std::string& s) {
 
 [[noreturn]] void fail(const char* message) {
   std::cout << message << std::endl;
-  exit_run(1);
+  end_run(ExitStatus::usage);
 }
 
 }  // namespace
@@ -198,7 +198,7 @@ void usage(std::ostream& out) {
   for (const char* line : help_lines) out << line << "\n";
   out << "\n\n";
   out.flush();
-  exit_run(1);
+  end_run(ExitStatus::usage);
 }
 
 void parseArg(int argc, char** argv) {

@@ -50,7 +50,7 @@ size_t max_models() {
   std::cout.flush();
   std::cerr << "kovrin: the initial situation has more than " << limit
             << " models, too many to use as tags (-s0); use the default tag regime" << std::endl;
-  exit_run(1);
+  end_run(ExitStatus::usage);
 }
 
 size_t count_solutions(const std::string& text, size_t from) {
