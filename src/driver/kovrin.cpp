@@ -27,8 +27,8 @@
 #include "pddl/parser.h"
 #include "tags/t0c.h"
 
-std::string problemFile;
-std::string domainFile;
+std::string domain_path;
+std::string problem_path;
 
 namespace {
 
@@ -119,8 +119,8 @@ void make_contingent_copies() {
 }  // namespace
 
 int parseProblem() {
-  int rv = parseFile(problemFile, false);
-  rv += parseFile(domainFile, true);
+  int rv = parseFile(domain_path, false);
+  rv += parseFile(problem_path, true);
   // After a syntax error the parser's messages say enough.
   if (rv == 0) checkDefinitions();
   rescue_later();
@@ -232,8 +232,8 @@ int kovrin_main(int argc, char** argv, const TranslationSink& sink) {
     for (int i = 0; i < argc; ++i) std::cout << " " << argv[i];
     std::cout << "\n";
     parseArg(argc, argv);
-    problemFile = argv[argc - 2];
-    domainFile = argv[argc - 1];
+    domain_path = argv[argc - 2];
+    problem_path = argv[argc - 1];
 
     registerEntry("parse()");
     int rv = parseProblem();

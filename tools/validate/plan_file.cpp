@@ -58,7 +58,10 @@ Plan read_plan(const std::string& path, const GroundModel& model, size_t max_ste
       bad_plan(where, "expected a step such as (action) or (schema arg ...)");
     PlanStep step;
     step.line = number;
-    for (const std::string& w : words) step.text += (step.text.empty() ? "" : " ") + upper_case(w);
+    for (const std::string& w : words) {
+      if (!step.text.empty()) step.text += ' ';
+      step.text += upper_case(w);
+    }
 
     // One word: kovrin's name of a ground action, or a schema without
     // parameters; more words: a schema and its arguments.
