@@ -57,7 +57,7 @@ TEST(RunEnd, StatusesArriveInTheCallingProcess) {
       // Too few arguments: the help text, before anything else.
       {{"d.pddl"}, 1, "Flags:", ""},
       // A conflict between flags names the flag.
-      {{"-cfc", "d.pddl", "p.pddl"}, 1, "-fc requires imply rules for k (-ckinl), for concluding k0 atoms", ""},
+      {{"-cfc", "d.pddl", "p.pddl"}, 1, "-cfc requires imply rules for k (-ckinl), for concluding k0 atoms", ""},
       // A file that cannot be opened.
       {{"/nonexistent/kovrin/d.pddl", "/nonexistent/kovrin/p.pddl"}, 255, nullptr,
        "ERROR: parsing files: No such file or directory"},
