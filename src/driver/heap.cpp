@@ -2,14 +2,12 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <unistd.h>
 #include <sys/mman.h>
 #if defined(__GLIBC__)
 #include <malloc.h>
-#endif
-
-#ifndef MADV_POPULATE_WRITE
-#define MADV_POPULATE_WRITE 23
 #endif
 
 namespace {
@@ -36,11 +34,21 @@ char* page_down(const char* p) {
 // once, while its spare room may never be touched.
 constexpr std::size_t kMappedBlock = 32 << 20;
 
-bool populate(char* from, char* to) {
-  if (madvise(from, static_cast<std::size_t>(to - from), MADV_POPULATE_WRITE) == 0) return true;
-  // Not supported here (older kernels): pages come one fault at a time.
+// Pages come one fault at a time from now on.
+void stop_prefault() {
   prefault_on = false;
   heap_ready_end = reinterpret_cast<char*>(~std::uintptr_t{0});
+}
+
+bool populate(char* from, char* to) {
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+  if (madvise(from, static_cast<std::size_t>(to - from), MADV_POPULATE_WRITE) == 0) return true;
+#else
+  (void)from;
+  (void)to;
+#endif
+  // Not supported here (older kernels, other systems).
+  stop_prefault();
   return false;
 }
 
@@ -55,8 +63,17 @@ void configure_heap() {
   mallopt(M_TOP_PAD, 64 << 20);
   mallopt(M_MMAP_THRESHOLD, kMappedBlock);
 #endif
+  // KOVRIN_PREFAULT=0 leaves every page to its own fault.
+  const char* prefault = std::getenv("KOVRIN_PREFAULT");
+  if (prefault != nullptr && std::strcmp(prefault, "0") == 0) {
+    stop_prefault();
+    return;
+  }
   void* top = sbrk(0);
-  if (top == reinterpret_cast<void*>(-1)) return;
+  if (top == reinterpret_cast<void*>(-1)) {
+    stop_prefault();
+    return;
+  }
   heap_start = static_cast<char*>(top);
   heap_ready_end = page_up(heap_start);
   prefault_on = true;

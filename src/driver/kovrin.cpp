@@ -27,8 +27,8 @@
 #include "pddl/parser.h"
 #include "tags/t0c.h"
 
-std::string problemFile;
-std::string domainFile;
+std::string domain_path;
+std::string problem_path;
 
 namespace {
 
@@ -38,7 +38,7 @@ int parseFile(const std::string& name, bool second) {
   if (fd < 0) {
     std::cout.flush();
     perror("ERROR: parsing files");
-    exit_run(255);
+    end_run(ExitStatus::cannot_open);
   }
   if (second) {
     std::cin.clear();
@@ -49,7 +49,7 @@ int parseFile(const std::string& name, bool second) {
     if (dup(fd) != 0) {
       std::cout.flush();
       perror("ERROR: parsing files");
-      exit_run(255);
+      end_run(ExitStatus::cannot_open);
     }
   }
   lineno = 1;
@@ -119,8 +119,8 @@ void make_contingent_copies() {
 }  // namespace
 
 int parseProblem() {
-  int rv = parseFile(problemFile, false);
-  rv += parseFile(domainFile, true);
+  int rv = parseFile(domain_path, false);
+  rv += parseFile(problem_path, true);
   // After a syntax error the parser's messages say enough.
   if (rv == 0) checkDefinitions();
   rescue_later();
@@ -154,7 +154,7 @@ int do_kovrin(const TranslationSink& sink) {
   if (use_t0c) {
     if (use_contingent && use_obs_variables) prepare_observables_init();
     t0c::calc_tags();
-    if (only_check_new_width) exit_run(0);
+    if (only_check_new_width) end_run(ExitStatus::done);
     if (use_contingent) make_contingent_copies();
     add_assert_lit(k);
     generate_katoms = 1;
@@ -232,8 +232,8 @@ int kovrin_main(int argc, char** argv, const TranslationSink& sink) {
     for (int i = 0; i < argc; ++i) std::cout << " " << argv[i];
     std::cout << "\n";
     parseArg(argc, argv);
-    problemFile = argv[argc - 2];
-    domainFile = argv[argc - 1];
+    domain_path = argv[argc - 2];
+    problem_path = argv[argc - 1];
 
     registerEntry("parse()");
     int rv = parseProblem();
@@ -261,7 +261,13 @@ int kovrin_main(int argc, char** argv, const TranslationSink& sink) {
     while (registerExit()) {
     }
     return rv;
+  } catch (const RunEnd& end) {
+    // The messages are out; phases left open stay unreported.
+    std::cout.flush();
+    return end.code();
   } catch (const std::bad_alloc&) {
-    KOVRIN_FATAL(10);
+    report_fatal(10, __FILE__, __LINE__);
+    std::cout.flush();
+    return 10;
   }
 }

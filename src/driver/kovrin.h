@@ -3,8 +3,8 @@
 #include <functional>
 #include <string>
 
-extern std::string problemFile;  // parsed first
-extern std::string domainFile;   // parsed second
+extern std::string domain_path;   // the domain file, parsed first
+extern std::string problem_path;  // the problem file, parsed second
 
 // Parses both files; returns the sum of the two parser results.
 int parseProblem();

@@ -61,11 +61,6 @@ int max_size_tag = 2147483647;
 
 namespace {
 
-struct toggle_t {
-  const char* option;
-  bool* flag;
-};
-
 // The flag section of the help text; an empty entry is a blank line.
 const char* const help_lines[] = {
     "  -t0              Use atoms L/xi, that guarantee L if xi is true at t=0.",
@@ -104,68 +99,84 @@ const char* const help_lines[] = {
     "  -v <n>           Set verbosity level to <n>. Useful values are 5, 10, 15, and 20.",
 };
 
-// Options that flip one flag.
-const toggle_t toggles[] = {
-    {"-mac", &use_merge_act},
-    {"-cdisjm", &use_merge_act_m},
-    {"-old_cdisjm", &use_merge_act_m_old},
-    {"-cdisjk0", &use_merge_act_k0},
-    {"-cdisjm0", &use_merge_act_m0},
-    {"-cond", &use_contingent_obs_nondeter},
-    {"-cod", &use_contingent_obs_determ},
-    {"-ckinl", &use_contingent_knl_imply},
-    {"-cminl", &use_contingent_mnl_imply},
-    {"-ckit", &use_contingent_kt_imply},
-    {"-cmit", &use_contingent_mt_imply},
-    {"-cpropk0", &use_contingent_k0_prop},
-    {"-csl", &use_contingent_sl_merges},
-    {"-cfm", &use_contingent_full_merge},
-    {"-obs", &use_obs_variables},
-    {"-mog", &use_merge_only_goals_and_precs},
-    {"-fp", &use_full_propagation},
-    {"-cfc", &use_contingent_fail_check},
-    {"-cmr", &use_contingent_m_rules},
-    {"-dsl", &use_delete_closure_sl},
-    {"-cnap", &use_contingent_active_pred},
-    {"-cnamac", &use_contingent_active_pred_disj},
-    {"-sn", &use_short_names},
-    {"-tsn", &use_table_short},
-    {"-ncc", &use_no_cost_closures},
-    {"-ass", &use_assumptions_on_tags},
-    {"-cost", &use_costs},
-    {"-sc", &use_simple_cancellation},
-    {"-df", &use_delete_free},
-    {"-nr", &use_relevance},
-    {"-ntag", &use_new_tag_gen},
+// Every flag. A flag with several rows sets several fields, in this order;
+// the first row of a flag carries its meaning (README.md lists them).
+struct OptionRow {
+  enum class Action { flip, set_true, set_false, number, count, text };  // count: a number >= 0
+  const char* flag;
+  Action action;
+  bool* toggle;       // flip, set_true, set_false
+  int* number;        // number, count
+  std::string* text;  // text
+  const char* meaning;
 };
-
-struct setter_t {
-  const char* option;
-  bool* flag;
-  bool value;
-};
-
-// Options that store fixed values, applied in the listed order.
-const setter_t setters[] = {
-    {"-t0", &use_t0c, true},
-    {"-fct", &use_contingent, true},
-    {"-npc", &use_k_preconds, false},
-    {"-f", &use_simple_cancellation, false},
-    {"-f", &use_only_I_disjunctions, false},
-    {"-f", &use_s0s, false},
-    {"-d", &use_only_I_disjunctions, true},
-    {"-d", &use_s0s, false},
-    {"-s0", &use_s0s, true},
-    {"-s0", &use_only_I_disjunctions, false},
-    {"-s0", &use_merge_only_goals_and_precs, true},
-    {"-s0", &use_simple_cancellation, true},
-    {"-ncb", &use_clause_b_tags, false},
-    {"-cw", &only_check_new_width, true},
-    {"-nca", &use_clean_actions, false},
-    {"-or", &use_oneof_or, true},
-    {"-af", &merge_act::allow_flag, true},
-    {"-kp", &use_kp, true},
-    {"-npre", &use_negative_preconditions, true},
+using A = OptionRow::Action;
+const OptionRow option_rows[] = {
+    {"-v", A::number, nullptr, &verbose, nullptr, "verbosity level of the trace (5, 10, 15, 20 are useful)"},
+    {"-s", A::text, nullptr, nullptr, &pddl_name,
+     "prefix of the written files <prefix>-d.pddl and <prefix>-p.pddl (default new)"},
+    {"-maxt", A::count, nullptr, &t0c::max_size_tag, nullptr, "largest tag kept, in atoms (a number >= 0)"},
+    {"-mac", A::flip, &use_merge_act, nullptr, nullptr, "merge actions AND_L' K-L' -> KL"},
+    {"-cdisjm", A::flip, &use_merge_act_m, nullptr, nullptr, "merge actions AND_L' M-L' -> ML"},
+    {"-old_cdisjm", A::flip, &use_merge_act_m_old, nullptr, nullptr, "the earlier form of the -cdisjm merges"},
+    {"-cdisjk0", A::flip, &use_merge_act_k0, nullptr, nullptr, "merge actions AND_t' K-t'@0 -> Kt@0"},
+    {"-cdisjm0", A::flip, &use_merge_act_m0, nullptr, nullptr, "merge actions AND_t' M-t'@0 -> Mt@0"},
+    {"-cond", A::flip, &use_contingent_obs_nondeter, nullptr, nullptr, "nondeterministic observation actions"},
+    {"-cod", A::flip, &use_contingent_obs_determ, nullptr, nullptr,
+     "deterministic observations; introduces M literals and moves the preconditions"},
+    {"-ckinl", A::flip, &use_contingent_knl_imply, nullptr, nullptr, "merge imply KL/t & K-L -> K-t"},
+    {"-cminl", A::flip, &use_contingent_mnl_imply, nullptr, nullptr, "merge imply KL/t & M-L -> M-t"},
+    {"-ckit", A::flip, &use_contingent_kt_imply, nullptr, nullptr, "merge KL/t & Kt -> KL"},
+    {"-cmit", A::flip, &use_contingent_mt_imply, nullptr, nullptr, "merge KL/t & Mt -> ML"},
+    {"-cpropk0", A::flip, &use_contingent_k0_prop, nullptr, nullptr,
+     "propagate k -> k@0 and m -> m@0 when the literal is static"},
+    {"-csl", A::flip, &use_contingent_sl_merges, nullptr, nullptr, "full merge with SL/xi atoms"},
+    {"-cfm", A::flip, &use_contingent_full_merge, nullptr, nullptr, "full merge (many actions)"},
+    {"-obs", A::flip, &use_obs_variables, nullptr, nullptr, "observations as M atoms instead of Obs(x) atoms"},
+    {"-mog", A::flip, &use_merge_only_goals_and_precs, nullptr, nullptr,
+     "merge every atom, not only goals and preconditions"},
+    {"-fp", A::flip, &use_full_propagation, nullptr, nullptr,
+     "full propagation: ramification KL -> KL/t in many cases"},
+    {"-cfc", A::flip, &use_contingent_fail_check, nullptr, nullptr,
+     "the problem fails when Kx and K-x hold (needs -ckinl)"},
+    {"-cmr", A::flip, &use_contingent_m_rules, nullptr, nullptr, "rules MC -> ML"},
+    {"-dsl", A::flip, &use_delete_closure_sl, nullptr, nullptr, "also DELETE_CLOSURE actions for SL/xi"},
+    {"-cnap", A::flip, &use_contingent_active_pred, nullptr, nullptr, "no HABILITATE flags"},
+    {"-cnamac", A::flip, &use_contingent_active_pred_disj, nullptr, nullptr,
+     "no HABILITATE flags for -mac and -cdisjk0"},
+    {"-sn", A::flip, &use_short_names, nullptr, nullptr, "readable names instead of the short ones"},
+    {"-tsn", A::flip, &use_table_short, nullptr, nullptr, "print the table from short names to K_L/t"},
+    {"-ncc", A::flip, &use_no_cost_closures, nullptr, nullptr, "closures cost nothing"},
+    {"-ass", A::flip, &use_assumptions_on_tags, nullptr, nullptr, "assumption actions to get out of dead ends"},
+    {"-cost", A::flip, &use_costs, nullptr, nullptr, "action costs"},
+    {"-sc", A::flip, &use_simple_cancellation, nullptr, nullptr,
+     "simple cancellation: deletes translated incompletely, faster"},
+    {"-df", A::flip, &use_delete_free, nullptr, nullptr, "drop the negative effects"},
+    {"-nr", A::flip, &use_relevance, nullptr, nullptr, "tags without the relevance analysis"},
+    {"-t0", A::set_true, &use_t0c, nullptr, nullptr,
+     "atoms L/xi, L is true if xi is true at t=0 (the tag translation)"},
+    {"-fct", A::set_true, &use_contingent, nullptr, nullptr,
+     "force the contingent translation: move the preconditions"},
+    {"-npc", A::set_false, &use_k_preconds, nullptr, nullptr, "no preconditions (force conformant)"},
+    {"-f", A::set_false, &use_simple_cancellation, nullptr, nullptr,
+     "tags from combinations of the disjunctions, full cancellation"},
+    {"-f", A::set_false, &use_only_I_disjunctions, nullptr, nullptr, nullptr},
+    {"-f", A::set_false, &use_s0s, nullptr, nullptr, nullptr},
+    {"-d", A::set_true, &use_only_I_disjunctions, nullptr, nullptr,
+     "tags from the initial disjunctions only (the default)"},
+    {"-d", A::set_false, &use_s0s, nullptr, nullptr, nullptr},
+    {"-s0", A::set_true, &use_s0s, nullptr, nullptr, "the models of the initial situation as tags (runs relsat)"},
+    {"-s0", A::set_false, &use_only_I_disjunctions, nullptr, nullptr, nullptr},
+    {"-s0", A::set_true, &use_merge_only_goals_and_precs, nullptr, nullptr, nullptr},
+    {"-s0", A::set_true, &use_simple_cancellation, nullptr, nullptr, nullptr},
+    {"-ncb", A::set_false, &use_clause_b_tags, nullptr, nullptr, "no tags from the clauses b"},
+    {"-cw", A::set_true, &only_check_new_width, nullptr, nullptr, "compute the width of the problem and stop"},
+    {"-nca", A::set_false, &use_clean_actions, nullptr, nullptr, "keep the actions the cleaning would remove"},
+    {"-or", A::set_true, &use_oneof_or, nullptr, nullptr, "read oneof as or"},
+    {"-af", A::set_true, &merge_act::allow_flag, nullptr, nullptr, "flagged merge rules for non-static disjunctions"},
+    {"-kp", A::set_true, &use_kp, nullptr, nullptr, "the K1 translation with dynamic knowledge"},
+    {"-npre", A::set_true, &use_negative_preconditions, nullptr, nullptr,
+     "negative preconditions on atoms that actions change are required as known false"},
 };
 
 // strtol semantics, saturated to the range of int.
@@ -178,7 +189,7 @@ int read_int(const std::string& s) {
 
 [[noreturn]] void fail(const char* message) {
   std::cout << message << std::endl;
-  exit_run(1);
+  end_run(ExitStatus::usage);
 }
 
 }  // namespace
@@ -198,7 +209,7 @@ void usage(std::ostream& out) {
   for (const char* line : help_lines) out << line << "\n";
   out << "\n\n";
   out.flush();
-  exit_run(1);
+  end_run(ExitStatus::usage);
 }
 
 void parseArg(int argc, char** argv) {
@@ -210,34 +221,36 @@ void parseArg(int argc, char** argv) {
   }
 
   for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a == "-v" || a == "-s" || a == "-maxt") {
-      // A value option standing last has nothing to read.
-      if (i + 1 >= args.size()) usage(std::cout);
-      const std::string& value = args[++i];
-      if (a == "-v") {
-        verbose = read_int(value);
-      } else if (a == "-s") {
-        pddl_name = value;
-      } else {
-        t0c::max_size_tag = read_int(value);
-        if (t0c::max_size_tag < 0) fail("-maxt <n> with <n> a number > 0");
-      }
-      continue;
-    }
+    const std::string a = args[i];
     bool matched = false;
-    for (const toggle_t& t : toggles)
-      if (a == t.option) {
-        *t.flag = !*t.flag;
-        matched = true;
-        break;
+    for (const OptionRow& row : option_rows) {
+      if (a != row.flag) continue;
+      matched = true;
+      switch (row.action) {
+        case A::flip:
+          *row.toggle = !*row.toggle;
+          break;
+        case A::set_true:
+          *row.toggle = true;
+          break;
+        case A::set_false:
+          *row.toggle = false;
+          break;
+        case A::number:
+        case A::count:
+        case A::text:
+          // A value option standing last has nothing to read.
+          if (i + 1 >= args.size()) usage(std::cout);
+          ++i;
+          if (row.action == A::text) {
+            *row.text = args[i];
+          } else {
+            *row.number = read_int(args[i]);
+            if (row.action == A::count && *row.number < 0) fail("-maxt <n> with <n> a number > 0");
+          }
+          break;
       }
-    if (!matched)
-      for (const setter_t& s : setters)
-        if (a == s.option) {
-          *s.flag = s.value;
-          matched = true;
-        }
+    }
     if (matched) continue;
     if (!a.empty() && a[0] == '-') usage(std::cout);
     break;  // first file argument
@@ -253,7 +266,7 @@ void parseArg(int argc, char** argv) {
     use_contingent_m = true;
   if (use_merge_act_m && !use_contingent_m) fail("-cdisjm requires that atoms M are being used");
   if (use_contingent_fail_check && !use_contingent_knl_imply)
-    fail("-fc requires imply rules for k (-ckinl), for concluding k0 atoms");
+    fail("-cfc requires imply rules for k (-ckinl), for concluding k0 atoms");
 
   if (use_t0c) {
     std::cout

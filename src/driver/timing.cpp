@@ -18,7 +18,7 @@ float cpu_seconds() {
                             r.ru_stime.tv_usec / 1e6);
 }
 
-void out_of_memory() { KOVRIN_FATAL(10); }
+void out_of_memory() { report_fatal(10, __FILE__, __LINE__); end_process(10); }
 
 }  // namespace
 
@@ -48,12 +48,14 @@ bool registerExit() {
   return true;
 }
 
-void exit_run(int status) {
+void end_run(ExitStatus status) { throw RunEnd(status); }
+
+void end_process(int status) {
   std::cout.flush();
   std::exit(status);
 }
 
-void fatal_exit(int code, const char* file, int line) {
+void report_fatal(int code, const char* file, int line) {
   // Nothing here may allocate: this also runs when memory is exhausted.
   if (code == 10) {
     // The name of the source file alone, wherever the build put it.
@@ -65,7 +67,11 @@ void fatal_exit(int code, const char* file, int line) {
   std::cout << "ERROR: fatal error.\n";
   while (registerExit()) {
   }
-  exit_run(code);
+}
+
+void fatal_exit(int code, const char* file, int line) {
+  report_fatal(code, file, line);
+  throw RunEnd(static_cast<ExitStatus>(code));
 }
 
 void internal_error(const char* what, const char* file, int line) {

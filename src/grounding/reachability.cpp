@@ -290,11 +290,11 @@ void checkSchemas() {
     if (!s) continue;
     if (countParameters(s) > MAX_SCHEMA_PARAMETERS) {
       std::cout << "ERROR: schema " << s->name << " has more than " << MAX_SCHEMA_PARAMETERS << " parameters\n";
-      exit_run(1);
+      end_run(ExitStatus::usage);
     }
     if (hasAssignment(s->effect)) {
       std::cout << "ERROR: assignment effects (:set) are not supported (schema " << s->name << ")\n";
-      exit_run(1);
+      end_run(ExitStatus::usage);
     }
   }
 }
@@ -959,7 +959,7 @@ void computeReachableAtoms() {
     if (!use_negative_preconditions) {
       std::cerr << "FATAL ERROR: Non-static negative preconditions not supported" << std::endl;
       std::cerr << negative_preconditions_hint << std::endl;
-      exit_run(1);
+      end_run(ExitStatus::usage);
     }
     std::cout << "Negative preconditions on changed atoms: " << changed.size() << ", grounding again\n";
     if (verbose > 4) {
@@ -1155,7 +1155,7 @@ int trans_lit(int l, const AtomRenumbering& r2a, bool print) {
   }
   if (m == 0) {
     std::cout << "to raise: r2a[var] > 0, for var = " << v << '\n';
-    exit_run(1);
+    end_run(ExitStatus::usage);
   }
   return l < 0 ? -m : m;
 }

@@ -41,7 +41,7 @@ void require_copy(int base, const std::string& option, const std::string& copy) 
   std::cout.flush();
   std::cerr << "kovrin: " << option << " makes merge actions over the " << copy
             << " atoms, which only the tag translation (-t0) of a contingent problem creates; add -t0" << std::endl;
-  exit_run(1);
+  end_run(ExitStatus::usage);
 }
 
 namespace {

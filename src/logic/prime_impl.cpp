@@ -89,7 +89,7 @@ int get(const clauses& cs, order_t& order, clauses& pi, int desired_vars_init) {
         if (c.empty()) {
           std::cout.flush();
           std::cerr << "kovrin: prime implicates: the initial theory is unsatisfiable" << std::endl;
-          exit_run(1);
+          end_run(ExitStatus::usage);
         }
 
         bool subsumed = false;

@@ -74,7 +74,7 @@ void cover_atom_numbers() {
 // number has been reported by trans_and_add and ends the run.
 void translate(const std::set<int>& src, std::set<int>& dst, bool print) {
   trans_and_add(src, r2a, dst, print);
-  if (dst.count(0)) exit_run(1);
+  if (dst.count(0)) end_run(ExitStatus::usage);
 }
 
 // The same, emptying `src`. The instance numbering keeps the order of the
@@ -98,7 +98,7 @@ void translate_consume(std::set<int>& src, std::set<int>& dst, bool print) {
   src.insert(dst.begin(), dst.end());
   dst.swap(src);
   src.clear();
-  if (dst.count(0)) exit_run(1);
+  if (dst.count(0)) end_run(ExitStatus::usage);
 }
 
 template <class Set>
@@ -694,7 +694,7 @@ void build_goal() {
   if (!g_oneof.empty()) {
     std::cout.flush();
     std::cerr << "FATAL ERROR: Oneof does not accepted in goal" << std::endl;
-    exit_run(1);
+    end_run(ExitStatus::usage);
   }
   if (failed) {
     goal_never_holds = formulaText(failed) + (failed->type == F_ATOMIC ? " is false" : " cannot hold");

@@ -49,6 +49,10 @@ class OutFile {
     if (fd_ < 0) fail("cannot create", errno);
     text_.reserve(kChunk + kChunk / 8);
   }
+  // A run ended early leaves the file as far as it was written.
+  ~OutFile() {
+    if (fd_ >= 0) ::close(fd_);
+  }
   OutFile(const OutFile&) = delete;
   OutFile& operator=(const OutFile&) = delete;
 
@@ -86,7 +90,7 @@ class OutFile {
               << (e != 0 ? std::strerror(e) : "input/output error") << std::endl;
     while (registerExit()) {
     }
-    exit_run(1);
+    end_run(ExitStatus::usage);
   }
 
   std::string name_;

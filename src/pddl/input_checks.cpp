@@ -74,7 +74,7 @@ void checkDefinitions() {
     std::cerr << "ERROR: no domain definition was read\n";
     failed = true;
   }
-  if (failed) exit_run(1);
+  if (failed) end_run(ExitStatus::usage);
   if (!problem->domain_reference.empty() && !sameName(problem->domain_reference, domain->name))
     std::cerr << "WARNING: " << where(problem->place) << ": problem " << problem->name << " is for domain "
               << problem->domain_reference << ", but the domain read is " << domain->name << "\n";
@@ -217,7 +217,7 @@ void checkInput() {
       arity.walk(goalSituation, "the goal", d.goal);
     }
   }
-  if (failed || arity.failed) exit_run(1);
+  if (failed || arity.failed) end_run(ExitStatus::usage);
 }
 
 namespace {

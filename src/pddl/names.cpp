@@ -92,7 +92,7 @@ void checkTypeGraph() {
       idList_t* p = it->second;
       if (colour[static_cast<size_t>(p->id)] == 1) {
         std::cout << "ERROR: the type hierarchy has a cycle through type " << p->name << "\n";
-        exit_run(1);
+        end_run(ExitStatus::usage);
       }
       if (colour[static_cast<size_t>(p->id)] == 0) {
         colour[static_cast<size_t>(p->id)] = 1;
@@ -299,7 +299,7 @@ void rescue_later() {
     auto pred = predicates.find(f->atomic.name);
     if (pred == predicates.end()) {
       std::cout << "FALTAL: parser(idMatchArgsVars): no predicate for " << f->atomic.name << "\n";
-      exit_run(1);
+      end_run(ExitStatus::usage);
     }
     f->atomic.id = pred->second->atomic.id;
     f->atomic.equal = pred->second->atomic.equal;
@@ -308,7 +308,7 @@ void rescue_later() {
     auto obj = objects.find(arg->name);
     if (obj == objects.end()) {
       std::cout << "FATAL: parser(idMatchArgsVars): no object for " << arg->name << "\n";
-      exit_run(1);
+      end_run(ExitStatus::usage);
     }
     arg->id = obj->second->id;
   }
@@ -570,7 +570,7 @@ void expandSchemaEffects() {
     std::cout << "ERROR: variable " << u.arg->name << " is not in scope in " << u.context << "\n";
     unbound = true;
   }
-  if (unbound) exit_run(1);
+  if (unbound) end_run(ExitStatus::usage);
   for (formula_t* cell : pending_effects) {
     formula_t* tail;
     cell->formula = linearizeEffect(unfoldQuantifiers(cell->formula), tail);

@@ -150,7 +150,7 @@ formula_t* unfolded(formula_t* f) { return containsKind(f, isQuantifier) ? unfol
 [[noreturn]] void stop(const std::string& message) {
   std::cout.flush();
   std::cerr << "ERROR: " << message << std::endl;
-  exit_run(1);
+  end_run(ExitStatus::usage);
 }
 
 void check(const normal_form_t& nf, const std::string& where, const char* tooLarge) {

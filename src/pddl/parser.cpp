@@ -236,7 +236,7 @@ formula_t* atomicAfterHead(int head, std::string name) {
     formula_t* macro = entry->second;
     if (!macro->formula) {
       std::cout << "ERROR: macro " << name << " is used but has no :formula\n";
-      exit_run(1);
+      end_run(ExitStatus::usage);
     }
     // The copy nests as deep as the macro's formula, here.
     auto depth = macro_depth.find(macro);
@@ -523,7 +523,7 @@ void buildSchema(std::string name, std::vector<Section>& sections) {
   }
   if (has_effect && has_observe) {
     std::cout << "ERROR: schema " << name << " has both :effect and :observe\n";
-    exit_run(1);
+    end_run(ExitStatus::usage);
   }
   schema_t* s = new_schema();
   s->name = std::move(name);

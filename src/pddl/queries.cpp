@@ -30,7 +30,7 @@ void unexpected(const char* where, int type) {
   std::cout << "ERROR: assignment effects (:set) are not supported";
   if (currentSchema) std::cout << " (schema " << currentSchema->name << ")";
   std::cout << '\n';
-  exit_run(1);
+  end_run(ExitStatus::usage);
 }
 
 std::string atomText(const formula_t* f) {
@@ -134,21 +134,21 @@ int atomId(formula_t* f, const int* parameters) {
   int key[ATOM_KEY_SIZE];
   if (f->atomic.id < 1) {
     std::cout << "ERROR: no predicate for " << atomText(f) << '\n';
-    exit_run(1);
+    end_run(ExitStatus::usage);
   }
   int n = 0;
   key[n++] = f->atomic.id;
   for (const idList_t* a = f->atomic.args; a; a = a->next) {
     if (n >= ATOM_KEY_SIZE - 1) {
       std::cout << "ERROR: atom " << atomText(f) << " has more than " << ATOM_KEY_SIZE - 2 << " arguments\n";
-      exit_run(1);
+      end_run(ExitStatus::usage);
     }
     if (!a->name.empty() && a->name[0] == '?') {
       if (a->id < 1 || a->id >= ATOM_KEY_SIZE || !parameters) {
         std::cout << "ERROR: variable " << a->name << " is not a parameter in scope in " << atomText(f);
         if (currentSchema) std::cout << " (schema " << currentSchema->name << ")";
         std::cout << '\n';
-        exit_run(1);
+        end_run(ExitStatus::usage);
       }
       int v = parameters[a->id];
       if (v <= 0) return -1;
@@ -218,7 +218,7 @@ void collectPlainFormulaAtoms(formula_t* f, const int* parameters, std::vector<i
         collectPlainFormulaAtoms(f->formula, parameters, codes);
       } else {
         std::cout << "parser(collectPlainFormulaAtoms): not of a non atomic formula\n";
-        exit_run(1);
+        end_run(ExitStatus::usage);
       }
       break;
     default:
@@ -268,7 +268,7 @@ void collectPlainGround(formula_t* f, std::set<int>& out, bool certain) {
         collectPlainGround(f->formula, out, certain);
       } else {
         std::cout << where << ": not of a non atomic formula\n";
-        exit_run(1);
+        end_run(ExitStatus::usage);
       }
       break;
     case F_OR:
@@ -305,7 +305,7 @@ void collectConjFormulaAtoms(formula_t* f, std::set<int>& out) {
 int getSimpleFormula(formula_t* f) {
   if (!f || f->type != F_ATOMIC || f->atomic.equal) {
     unexpected("parse(getSimpleFormula)", f ? f->type : 0);
-    exit_run(1);
+    end_run(ExitStatus::usage);
   }
   int id = atomId(f, nullptr);
   return f->atomic.neg ? -id : id;
@@ -381,7 +381,7 @@ void getDISJUNCTION(formula_t* f, clauses& c_or, clauses& c_oneof, std::set<int>
       break;
   }
   unexpected("parse(getDISJUNCTION)", f->type);
-  exit_run(1);
+  end_run(ExitStatus::usage);
 }
 
 void getCNF(formula_t* f, clauses& c_or, clauses& c_oneof, std::set<int>& literals, bool accept_or,
@@ -402,7 +402,7 @@ void getCNF(formula_t* f, clauses& c_or, clauses& c_oneof, std::set<int>& litera
       break;
     default:
       unexpected("parse(getCNF)", f->type);
-      exit_run(1);
+      end_run(ExitStatus::usage);
   }
 }
 
@@ -859,7 +859,7 @@ bool operatorAtomsWhenWith(schema_t* schema, const int* parameters, Act& act, co
         if (!use_negative_preconditions) {
           std::cerr << "FATAL ERROR: Non-static negative preconditions not supported. Final check" << std::endl;
           std::cerr << negative_preconditions_hint << std::endl;
-          exit_run(1);
+          end_run(ExitStatus::usage);
         }
         act.prec.insert(-mapAtom(a, r2a, true));
       }

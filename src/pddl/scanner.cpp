@@ -79,7 +79,7 @@ void read_input() {
     } else if (errno != EINTR) {
       std::cerr << "kovrin: cannot read the input file " << _low_yyfile << ": " << std::strerror(errno)
                 << "\n";
-      exit_run(2);
+      end_run(ExitStatus::unreadable_input);
     }
   }
   // Some editors begin a UTF-8 file with a byte-order mark.

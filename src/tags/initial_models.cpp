@@ -1,5 +1,5 @@
 // The models of the initial situation, listed by an external SAT model
-// enumerator over a DIMACS file in the working directory.
+// enumerator over a DIMACS file in a temporary folder of the run.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -23,8 +24,32 @@ namespace t0c {
 
 namespace {
 
-const char* const kCnfFile = ".init.cnf";
-const std::string kSolsFile = std::string(kCnfFile) + ".sols";
+// The enumerator's files, in a folder of their own under $TMPDIR (or /tmp):
+// runs that share a working folder keep their models apart. The folder goes
+// when the run is done with it, also when the run ends early.
+class ModelFiles {
+ public:
+  ModelFiles() {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/kovrin-models-XXXXXX";
+    if (mkdtemp(pattern.data()) != nullptr) dir_ = pattern;
+    cnf = (dir_.empty() ? std::string(".") : dir_) + "/.init.cnf";
+    sols = cnf + ".sols";
+  }
+  ModelFiles(const ModelFiles&) = delete;
+  ModelFiles& operator=(const ModelFiles&) = delete;
+  ~ModelFiles() {
+    std::remove(cnf.c_str());
+    std::remove(sols.c_str());
+    if (!dir_.empty()) rmdir(dir_.c_str());
+  }
+
+  std::string cnf;
+  std::string sols;
+
+ private:
+  std::string dir_;
+};
 
 inline int atom_of(int l) { return l < 0 ? -l : l; }
 
@@ -46,11 +71,10 @@ size_t max_models() {
   kill(pid, SIGKILL);
   while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
   }
-  std::remove(kCnfFile);
   std::cout.flush();
   std::cerr << "kovrin: the initial situation has more than " << limit
             << " models, too many to use as tags (-s0); use the default tag regime" << std::endl;
-  exit_run(1);
+  end_run(ExitStatus::usage);
 }
 
 size_t count_solutions(const std::string& text, size_t from) {
@@ -62,7 +86,7 @@ size_t count_solutions(const std::string& text, size_t from) {
 
 // Runs `path -#a cnf` without a shell and returns what it wrote on standard
 // output; false when it could not be run or failed.
-bool run_enumerator(const std::string& path, std::string& out) {
+bool run_enumerator(const std::string& path, const std::string& cnf, std::string& out) {
   int fds[2];
   if (pipe(fds) != 0) {
     warn(path, std::strerror(errno));
@@ -80,7 +104,7 @@ bool run_enumerator(const std::string& path, std::string& out) {
     dup2(fds[1], 1);
     close(fds[0]);
     close(fds[1]);
-    const char* argv[] = {path.c_str(), "-#a", kCnfFile, nullptr};
+    const char* argv[] = {path.c_str(), "-#a", cnf.c_str(), nullptr};
     execv(path.c_str(), const_cast<char* const*>(argv));
     const int e = errno;
     const std::string msg = "kovrin: warning: cannot run model enumerator " + path + ": " + std::strerror(e) + "\n";
@@ -170,8 +194,9 @@ void calc_models(std::set<std::set<int>>& models, std::set<int>& lits) {
     for (int l : d) number(atom_of(l));
   for (int a : simple_unknown) number(a);
 
+  const ModelFiles files;
   {
-    std::ofstream cnf(kCnfFile, std::ios::out | std::ios::trunc);
+    std::ofstream cnf(files.cnf, std::ios::out | std::ios::trunc);
     cnf << "p cnf " << atom2var.size() << " " << disj.size() + simple_unknown.size() << "\n";
     for (const ClauseView d : disj) {
       for (int l : d) cnf << (l < 0 ? -atom2var[-l] : atom2var[l]) << " ";
@@ -181,18 +206,18 @@ void calc_models(std::set<std::set<int>>& models, std::set<int>& lits) {
       const int v = atom2var[a];
       cnf << v << " " << -v << " 0\n";
     }
-    if (!cnf) warn(kCnfFile, "cannot write the CNF file");
+    if (!cnf) warn(files.cnf, "cannot write the CNF file");
   }
 
   const std::string path = enumerator_path();
   std::string out;
-  const bool ran = run_enumerator(path, out);
+  const bool ran = run_enumerator(path, files.cnf, out);
   {
-    std::ofstream sols(kSolsFile, std::ios::out | std::ios::trunc);
+    std::ofstream sols(files.sols, std::ios::out | std::ios::trunc);
     if (ran) sols << solution_lines(out);
   }
 
-  std::ifstream sols(kSolsFile);
+  std::ifstream sols(files.sols);
   std::string line;
   while (std::getline(sols, line) && !sols.eof()) {
     std::set<int> model;
@@ -211,9 +236,6 @@ void calc_models(std::set<std::set<int>>& models, std::set<int>& lits) {
       if (!model.count(atom) && !model.count(-atom)) model.insert(-atom);
     models.insert(std::move(model));
   }
-  sols.close();
-  std::remove(kCnfFile);
-  std::remove(kSolsFile.c_str());
 }
 
 }  // namespace t0c

@@ -40,7 +40,7 @@ inline size_t atom_of(int l) { return static_cast<size_t>(l < 0 ? -static_cast<l
 [[noreturn]] void stop(const char* message) {
   std::cout.flush();
   std::cerr << "kovrin: " << message << std::endl;
-  exit_run(1);
+  end_run(ExitStatus::usage);
 }
 
 // Whether a and b hold complementary literals (both sorted).
@@ -101,7 +101,7 @@ void seed_by_relevance() {
   calc_relevant_obs();
   if (only_check_new_width) {
     calc_new_width();
-    exit_run(0);
+    end_run(ExitStatus::done);
   }
   setup_I_disjunctions();
   all_tags.clear();
@@ -166,7 +166,7 @@ void seed_by_relevance() {
 void seed_without_relevance() {
   if (use_contingent) {
     std::cout << "Don't use -nr option\n";
-    exit_run(1);
+    end_run(ExitStatus::usage);
   }
   if (verbose > 4) std::cout << "Starting simple calc_tag with...\n";
   for (int x : disj_orig_lits) add_simple_tag(x, x);
@@ -375,7 +375,7 @@ void long_tag_on_rule(const std::string& action, const std::set<int>& t) {
             << " of more than one literal, which the tagged translation cannot handle; "
                "use the default tag regime (without -nr or -s0)"
             << std::endl;
-  exit_run(1);
+  end_run(ExitStatus::usage);
 }
 
 void reset_tag_computation() {

@@ -161,7 +161,7 @@ void calc_new_width() {
         std::cout << "ERROR: Initial situation not in Prime Implicate form. Offending:\n";
         pset(d1);
         pset(d2);
-        exit_run(1);
+        end_run(ExitStatus::usage);
       }
     }
   }

@@ -93,6 +93,7 @@ struct UsageCase {
 TEST(CommandLine, UsageErrorsPrintTheHelpTextAfterTheEcho) {
   const UsageCase cases[] = {
       {"unknown option", {"-xyz", "d.pddl", "p.pddl"}},
+      {"a flag nothing reads is no option", {"-ntag", "d.pddl", "p.pddl"}},
       {"options are case sensitive", {"-T0", "d.pddl", "p.pddl"}},
       {"a lone dash is an option", {"-", "d.pddl", "p.pddl"}},
       {"unknown option after known ones", {"-t0", "-mac", "-nope", "d.pddl", "p.pddl"}},
@@ -120,7 +121,7 @@ TEST(CommandLine, ForbiddenCombinationsStopWithTheirMessage) {
       {{"-cdisjk0", "d.pddl", "p.pddl"}, "-cdisjk0 requires that atoms k0 are being used"},
       {{"-cdisjm0", "d.pddl", "p.pddl"}, "-cdisjm0 requires that atoms m0 are being used"},
       {{"-cdisjm", "d.pddl", "p.pddl"}, "-cdisjm requires that atoms M are being used"},
-      {{"-cfc", "d.pddl", "p.pddl"}, "-fc requires imply rules for k (-ckinl), for concluding k0 atoms"},
+      {{"-cfc", "d.pddl", "p.pddl"}, "-cfc requires imply rules for k (-ckinl), for concluding k0 atoms"},
       // Toggled twice, the option that supplied the atoms is off again.
       {{"-cfm", "-cfm", "-cdisjk0", "d.pddl", "p.pddl"}, "-cdisjk0 requires that atoms k0 are being used"},
       {{"-cod", "-cod", "-cdisjm", "d.pddl", "p.pddl"}, "-cdisjm requires that atoms M are being used"},
@@ -172,9 +173,9 @@ TEST(CommandLine, AllowedCombinationsReachTheParser) {
       {"-maxt", "0", "missing1", "missing2"},
       {"-maxt", "abc", "missing1", "missing2"},  // not a number reads as 0
       {"-v", "5", "-s", "out", "missing1", "missing2"},
-      {"-old_cdisjm", "-cond", "-cpropk0", "-obs", "-mog", "-fp",   "-cmr", "-fct", "-npc",     "-dsl",    "-cnap",
-       "-cnamac",     "-sn",   "-tsn",     "-ncc", "-ass", "-cost", "-f",   "-d",   "-s0",      "-sc",     "-df",
-       "-ncb",        "-nr",   "-ntag",    "-cw",  "-nca", "-or",   "-af",  "-kp",  "missing1", "missing2"},
+      {"-old_cdisjm", "-cond", "-cpropk0", "-obs", "-mog", "-fp",   "-cmr", "-fct",     "-npc",    "-dsl", "-cnap",
+       "-cnamac",     "-sn",   "-tsn",     "-ncc", "-ass", "-cost", "-f",   "-d",       "-s0",     "-sc",  "-df",
+       "-ncb",        "-nr",   "-cw",      "-nca", "-or",  "-af",   "-kp",  "missing1", "missing2"},
       // Parsing stops at the first argument that is not an option.
       {"missing1", "-xyz", "missing2"},
       {"missing1", "missing2", "-t0"},

@@ -65,4 +65,27 @@ TEST(Heap, BlocksAreMadePresentAhead) {
   for (void* p : blocks) std::free(p);
 }
 
+// KOVRIN_PREFAULT=0 turns the pages made present ahead off; another value
+// leaves them on. Each case runs in a child: the heap is set up once.
+TEST(HeapDeathTest, PrefaultSwitch) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's allocator does not use the heap";
+#endif
+  const struct {
+    const char* value;
+    bool off;
+  } cases[] = {{"0", true}, {"1", false}, {"", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    EXPECT_EXIT(
+        {
+          setenv("KOVRIN_PREFAULT", c.value, 1);
+          configure_heap();
+          const bool off = heap_ready_end == reinterpret_cast<char*>(~uintptr_t{0});
+          std::_Exit(off == c.off ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+  }
+}
+
 }  // namespace

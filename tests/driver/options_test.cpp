@@ -57,9 +57,9 @@ TEST(OptionsDeathTest, SettersAndToggles) {
     return !use_short_names && !use_obs_variables && !use_contingent_active_pred && !use_contingent_active_pred_disj &&
            !use_relevance && !use_merge_only_goals_and_precs;
   });
-  expect_flags({"-fct", "-npc", "-ncb", "-cw", "-nca", "-or", "-af", "-kp", "-df", "-cost", "-ntag", "d", "p"}, [] {
+  expect_flags({"-fct", "-npc", "-ncb", "-cw", "-nca", "-or", "-af", "-kp", "-df", "-cost", "d", "p"}, [] {
     return use_contingent && !use_k_preconds && !use_clause_b_tags && only_check_new_width && !use_clean_actions &&
-           use_oneof_or && merge_act::allow_flag && use_kp && use_delete_free && use_costs && use_new_tag_gen;
+           use_oneof_or && merge_act::allow_flag && use_kp && use_delete_free && use_costs;
   });
   expect_flags({"-npc", "-npc", "-fct", "-fct", "d", "p"}, [] { return !use_k_preconds && use_contingent; });
   expect_flags({"-npre", "-npre", "d", "p"}, [] { return use_negative_preconditions; });

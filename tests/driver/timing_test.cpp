@@ -6,6 +6,7 @@
 #include <iostream>
 #include <regex>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -60,44 +61,67 @@ TEST(Timing, ElapsedTimeUsesTheDefaultNumberFormat) {
   EXPECT_TRUE(std::regex_match(cap.text.str(), expected)) << cap.text.str();
 }
 
-// The child's standard output goes to its standard error, where the death
-// test can see it.
-void to_stderr() { std::cout.rdbuf(std::cerr.rdbuf()); }
+// The status of the RunEnd `body` throws, -1 when it throws none.
+template <class F>
+int status_thrown(F body) {
+  try {
+    body();
+  } catch (const RunEnd& end) {
+    return end.code();
+  }
+  return -1;
+}
 
-TEST(TimingDeathTest, TooManySchemasClosesEveryPhase) {
-  EXPECT_EXIT(
-      {
-        to_stderr();
-        registerEntry("outer");
-        registerEntry("inner");
-        KOVRIN_FATAL(20);
-      },
-      testing::ExitedWithCode(20),
+TEST(Timing, TooManySchemasClosesEveryPhase) {
+  CoutCapture cap;
+  registerEntry("outer");
+  registerEntry("inner");
+  EXPECT_EQ(status_thrown([] { KOVRIN_FATAL(20); }), 20);
+  EXPECT_EQ(procStackTop, nullptr);
+  const std::regex expected(
+      "REGISTER \\(entering\\): outer\n"
+      "REGISTER \\(entering\\): inner\n"
       "ERROR: maximum operator schemata reached. Recompile\n"
       "ERROR: fatal error.\n"
       "REGISTER: inner took [^\n]* secs\n"
       "REGISTER: outer took [^\n]* secs\n");
+  EXPECT_TRUE(std::regex_match(cap.text.str(), expected)) << cap.text.str();
 }
 
-TEST(TimingDeathTest, OutOfMemoryNamesTheSourceLine) {
-  EXPECT_EXIT(
-      {
-        to_stderr();
-        registerEntry("main()");
-        fatal_exit(10, "atom_table.cpp", 42);
-      },
-      testing::ExitedWithCode(10),
-      "ERROR\\[atom_table.cpp:42\\]: no more memory\n"
-      "ERROR: fatal error.\n"
-      "REGISTER: main\\(\\) took [^\n]* secs\n");
+TEST(Timing, OutOfMemoryNamesTheSourceFileAndLine) {
   // The message names the source file, not the directory it was built from.
-  EXPECT_EXIT(
-      {
-        to_stderr();
-        fatal_exit(10, "/build/tree/src/grounding/atom_table.cpp", 137);
-      },
-      testing::ExitedWithCode(10), "^ERROR\\[atom_table.cpp:137\\]: no more memory\nERROR: fatal error.\n$");
+  const struct {
+    const char* file;
+    int line;
+    const char* message;
+  } cases[] = {
+      {"atom_table.cpp", 42, "ERROR[atom_table.cpp:42]: no more memory\nERROR: fatal error.\n"},
+      {"/build/tree/src/grounding/atom_table.cpp", 137,
+       "ERROR[atom_table.cpp:137]: no more memory\nERROR: fatal error.\n"},
+  };
+  for (const auto& c : cases) {
+    CoutCapture cap;
+    EXPECT_EQ(status_thrown([&] { fatal_exit(10, c.file, c.line); }), 10);
+    EXPECT_EQ(cap.text.str(), c.message);
+  }
 }
+
+// The statuses are the program's documented exit statuses.
+TEST(Timing, EndRunThrowsItsStatus) {
+  const std::pair<ExitStatus, int> cases[] = {
+      {ExitStatus::done, 0},        {ExitStatus::usage, 1},     {ExitStatus::unreadable_input, 2},
+      {ExitStatus::internal, 3},    {ExitStatus::no_memory, 10}, {ExitStatus::too_many_schemas, 20},
+      {ExitStatus::cannot_open, 255},
+  };
+  for (const auto& [status, code] : cases) {
+    EXPECT_EQ(status_thrown([&] { end_run(status); }), code);
+    EXPECT_EQ(static_cast<int>(status), code);
+  }
+}
+
+// The child's standard output goes to its standard error, where the death
+// test can see it.
+void to_stderr() { std::cout.rdbuf(std::cerr.rdbuf()); }
 
 #if !defined(__SANITIZE_ADDRESS__)
 TEST(TimingDeathTest, FailedAllocationEndsThroughTheFatalExit) {
@@ -127,9 +151,15 @@ TEST(TimingDeathTest, InternalErrorNamesTheFailedCheck) {
       testing::ExitedWithCode(3), "two == 3");
 }
 
-TEST(TimingDeathTest, ExitRunKeepsTheStatus) {
-  EXPECT_EXIT(exit_run(7), testing::ExitedWithCode(7), "");
-  EXPECT_EXIT(exit_run(255), testing::ExitedWithCode(255), "");
+TEST(TimingDeathTest, EndProcessKeepsTheStatusAndFlushes) {
+  EXPECT_EXIT(
+      {
+        to_stderr();
+        std::cout << "last words";
+        end_process(7);
+      },
+      testing::ExitedWithCode(7), "^last words$");
+  EXPECT_EXIT(end_process(255), testing::ExitedWithCode(255), "");
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "grounding/tree_builder.h"
 #include "model/instance_db.h"
 #include "pddl/queries.h"
+#include "support/run_end.h"
 
 // Allocation counter of this test binary (alloc_counter_test.cpp).
 extern std::atomic<long> test_allocations;
@@ -196,10 +197,10 @@ TEST_F(AtomTable, MoreThanEighteenArgumentsIsAnError) {
   }
   // Diagnostics go to standard output; send it to the checked stream.
   EXPECT_EXIT(
-      {
+      as_process([&] {
         dup2(2, 1);
         atomId(f, nullptr);
-      },
+      }),
       ::testing::ExitedWithCode(1), "ERROR: atom \\(P A A A A A A A A A A A A A A A A A A A\\) has more than 18 arguments");
 }
 

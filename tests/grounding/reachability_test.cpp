@@ -10,6 +10,7 @@
 #include "grounding/reachability.h"
 #include "grounding/tree_builder.h"
 #include "model/instance_db.h"
+#include "support/run_end.h"
 
 namespace {
 
@@ -46,10 +47,10 @@ TEST_F(TransAndAdd, AtomWithoutInstanceNumberStops) {
   verbose = 5;
   std::set<int> dst;
   EXPECT_EXIT(
-      {
+      as_process([&] {
         dup2(2, 1);
         trans_and_add({1, 3}, r2a, dst, true);
-      },
+      }),
       ::testing::ExitedWithCode(1), "^A ERROR \\(3\\) to raise: r2a\\[var\\] > 0, for var = 3\n$");
 }
 

@@ -15,6 +15,7 @@
 #include "grounding/reachability.h"
 #include "model/instance_db.h"
 #include "support/model_tables.h"
+#include "support/run_end.h"
 
 namespace {
 
@@ -444,7 +445,7 @@ TEST_F(ContingentMerges, EveryCallAppendsItsOwnAction) {
 }
 
 TEST(MergeActionsDeath, MissingCopyStopsWithStatusOne) {
-  EXPECT_EXIT(merge_act::require_copy(-10000, "-cdisjm", "M"), testing::ExitedWithCode(1),
+  EXPECT_EXIT(as_process([&] { merge_act::require_copy(-10000, "-cdisjm", "M"); }), testing::ExitedWithCode(1),
               "-cdisjm.*M atoms.*-t0");
 }
 

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "logic/prime_impl.h"
+#include "support/run_end.h"
 
 namespace {
 
@@ -83,12 +84,12 @@ TEST(PrimeImplicates, FilterInsideGet) {
 TEST(PrimeImplicates, UnsatisfiableTheoryStops) {
   clauses cs = {{1}, {-1}};
   EXPECT_EXIT(
-      {
+      as_process([&] {
         dup2(2, 1);
         prime_impl::order_t order(1, {1, 1});
         clauses pi;
         prime_impl::get(cs, order, pi, -1);
-      },
+      }),
       ::testing::ExitedWithCode(1), "unsatisfiable");
 }
 

@@ -18,6 +18,7 @@
 #include "pddl/parse_tree.h"
 #include "support/run_kovrin.h"
 #include "tags/t0c.h"
+#include "support/run_end.h"
 
 namespace fs = std::filesystem;
 
@@ -423,14 +424,14 @@ TEST_F(WriterInProcess, ActionOutOfPlaceStops) {
 
 TEST_F(WriterInProcess, FileThatCannotBeCreatedIsReported) {
   pddl_name = (dir_ / "missing-dir" / "out").string();
-  EXPECT_EXIT(write(), ::testing::ExitedWithCode(1), "missing-dir/out-d.pddl.*No such file or directory");
+  EXPECT_EXIT(as_process([&] { write(); }), ::testing::ExitedWithCode(1), "missing-dir/out-d.pddl.*No such file or directory");
 }
 
 TEST_F(WriterInProcess, WriteErrorIsReported) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   fs::create_symlink("/dev/full", dir_ / "full-p.pddl");
   pddl_name = (dir_ / "full").string();
-  EXPECT_EXIT(write(), ::testing::ExitedWithCode(1), "full-p.pddl.*No space left on device");
+  EXPECT_EXIT(as_process([&] { write(); }), ::testing::ExitedWithCode(1), "full-p.pddl.*No space left on device");
 }
 
 TEST_F(WriterInProcess, WriteErrorInALongFileIsReportedAtTheEnd) {
@@ -439,7 +440,7 @@ TEST_F(WriterInProcess, WriteErrorInALongFileIsReportedAtTheEnd) {
   fs::create_symlink("/dev/full", dir_ / "full-d.pddl");
   pddl_name = (dir_ / "full").string();
   // The first pieces already fail; the error comes once the domain is closed.
-  EXPECT_EXIT(write(), ::testing::ExitedWithCode(1), "full-d.pddl.*No space left on device");
+  EXPECT_EXIT(as_process([&] { write(); }), ::testing::ExitedWithCode(1), "full-d.pddl.*No space left on device");
 }
 
 }  // namespace

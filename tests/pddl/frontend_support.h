@@ -17,6 +17,7 @@
 #include "pddl/parse_tree.h"
 #include "pddl/parser.h"
 #include "pddl/scanner.h"
+#include "support/run_end.h"
 #include "support/run_kovrin.h"
 
 namespace frontend_test {
@@ -51,7 +52,8 @@ struct ChildRun {
 };
 
 // Runs `body` in a child process with standard output sent to a file;
-// the child ends with status 0 when `body` returns.
+// the child ends with status 0 when `body` returns, with the status of the
+// run's end when it ends the run.
 template <class F>
 ChildRun in_child(F body) {
   std::string path = temp_file("", ".out");
@@ -62,8 +64,8 @@ ChildRun in_child(F body) {
     int fd = open(path.c_str(), O_WRONLY | O_TRUNC);
     dup2(fd, 1);
     close(fd);
-    body();
-    exit_run(0);
+    as_process(body);
+    end_process(0);
   }
   int wstatus = 0;
   waitpid(pid, &wstatus, 0);
@@ -83,7 +85,7 @@ inline int parse_files_like_driver(const std::vector<std::string>& files) {
     int fd = open(file.c_str(), O_RDONLY);
     if (fd < 0) {
       perror("ERROR: parsing files");
-      exit_run(255);
+      end_run(ExitStatus::cannot_open);
     }
     dup2(fd, 0);
     close(fd);

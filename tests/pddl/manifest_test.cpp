@@ -30,7 +30,7 @@ TEST(Manifest, EveryPairParsesAndResolves) {
     ChildRun run = in_child([&] {
       int rv = parse_files_like_driver({p.domain, p.problem});
       generateVarsAndValues();
-      exit_run(rv);
+      end_process(rv);
     });
     SCOPED_TRACE(p.domain + " " + p.problem);
     EXPECT_EQ(run.status, 0);
@@ -51,7 +51,7 @@ std::string trees_after_parsing(const std::vector<std::string>& files) {
     for (size_t i = 0; i < _low_schemaTable.size(); ++i)
       std::cout << _low_schemaTable[i]->name << " " << show(_low_schemaTable[i]->prec) << " "
                 << show(_low_schemaTable[i]->effect) << "\n";
-    exit_run(rv);
+    end_process(rv);
   });
   EXPECT_EQ(run.status, 0);
   size_t at = run.out.find("@@@\n");
@@ -84,7 +84,7 @@ TEST(Manifest, LargestDomainParsesQuickly) {
     int rv = parse_files_like_driver({domain, problem});
     double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::cout << "SECONDS " << secs << "\n";
-    exit_run(rv);
+    end_process(rv);
   });
   ASSERT_EQ(run.status, 0) << run.out;
   size_t at = run.out.find("SECONDS ");

@@ -12,6 +12,7 @@
 #include "grounding/tree_builder.h"
 #include "model/planner.h"
 #include "pddl/queries.h"
+#include "support/run_end.h"
 
 namespace {
 
@@ -101,50 +102,50 @@ TEST_F(Queries, PlainPositiveAndCertainLiterals) {
 
   formula_t* certain = list({atom(P, "P"), node(F_NOT, conj({atom(E, "E")}))});
   EXPECT_EXIT(
-      {
+      as_process([&] {
         dup2(2, 1);
         std::set<int> s;
         collectPlainFormulaCertainAtoms(certain, s);
-      },
+      }),
       ::testing::ExitedWithCode(1), "parser\\(collectPlainFormulaCertainAtoms\\): not of a non atomic formula");
 }
 
 TEST_F(Queries, GroundQueriesThatStopTheRun) {
   formula_t* eq = tb::equality(obj("O1", 1), obj("O2", 2));
   EXPECT_EXIT(
-      {
+      as_process([&] {
         dup2(2, 1);
         getSimpleFormula(eq);
-      },
+      }),
       ::testing::ExitedWithCode(1), "parse\\(getSimpleFormula\\): unexpected formula type 1");
   formula_t* forall = node(F_FORALL, atom(P, "P"));
   EXPECT_EXIT(
-      {
+      as_process([&] {
         dup2(2, 1);
         clauses a;
         clauses b;
         std::set<int> l;
         getCNF(list({forall}), a, b, l, true);
-      },
+      }),
       ::testing::ExitedWithCode(1), "parse\\(getCNF\\): unexpected formula type 5");
   formula_t* nested = node(F_ONEOF, list({atom(A, "A")}));
   EXPECT_EXIT(
-      {
+      as_process([&] {
         dup2(2, 1);
         clauses a;
         clauses b;
         std::set<int> l;
         getDISJUNCTION(list({conj({nested})}), a, b, l, true);
-      },
+      }),
       ::testing::ExitedWithCode(1), "parse\\(getDISJUNCTION\\): unexpected formula type 2");
   EXPECT_EXIT(
-      {
+      as_process([&] {
         dup2(2, 1);
         clauses a;
         clauses b;
         std::set<int> l;
         getDISJUNCTION(node(F_OR, list({atom(A, "A")})), a, b, l, false);
-      },
+      }),
       ::testing::ExitedWithCode(1), "parse\\(getDISJUNCTION\\): unexpected formula type 3");
 }
 
@@ -176,11 +177,11 @@ TEST_F(Queries, PreconditionsReadAsConjunctions) {
   EXPECT_EQ(codes, (std::vector<int>{2, 5}));
   formula_t* bad = node(F_NOT, conj({atom(P, "P")}));
   EXPECT_EXIT(
-      {
+      as_process([&] {
         dup2(2, 1);
         std::vector<int> c;
         collectPlainFormulaAtoms(bad, nullptr, c);
-      },
+      }),
       ::testing::ExitedWithCode(1), "parser\\(collectPlainFormulaAtoms\\): not of a non atomic formula");
 }
 
@@ -198,10 +199,10 @@ TEST_F(Queries, VariableOutOfScopeStopsTheRun) {
   formula_t* f = atom(P, "P", {var("?z", 0)});
   int params[ATOM_KEY_SIZE] = {1, 2, -1};
   EXPECT_EXIT(
-      {
+      as_process([&] {
         dup2(2, 1);
         atomId(f, params);
-      },
+      }),
       ::testing::ExitedWithCode(1), "ERROR: variable \\?z is not a parameter in scope in \\(P \\?z\\)");
 }
 
@@ -269,20 +270,20 @@ TEST_F(Queries, AssignmentEffectsStopTheRun) {
   schema_t* s = tb::schema("assign", {}, nullptr, {set});
   int params[ATOM_KEY_SIZE] = {1, -1};
   EXPECT_EXIT(
-      {
+      as_process([&] {
         dup2(2, 1);
         std::set<int> prec;
         std::set<int> add;
         std::set<int> del;
         operatorAtoms(s, params, prec, add, del, nullptr, nullptr, nullptr);
-      },
+      }),
       ::testing::ExitedWithCode(1), "assignment effects.*not supported.*assign");
   EXPECT_EXIT(
-      {
+      as_process([&] {
         dup2(2, 1);
         Act act;
         operatorAtomsWhen(s, params, act, nullptr, {}, nullptr);
-      },
+      }),
       ::testing::ExitedWithCode(1), "assignment effects.*not supported.*assign");
 }
 
@@ -357,7 +358,7 @@ TEST_F(ActionRecords, NegatedPreconditions) {
   EXPECT_TRUE(operatorAtomsWhen(s, params, act, &r2a, {}, nullptr));
   EXPECT_TRUE(act.prec.empty());
   // On a reachable atom that is not static: the run stops.
-  EXPECT_EXIT(operatorAtomsWhen(s, params, act, &r2a, reachable, nullptr), ::testing::ExitedWithCode(1),
+  EXPECT_EXIT(as_process([&] { operatorAtomsWhen(s, params, act, &r2a, reachable, nullptr); }), ::testing::ExitedWithCode(1),
               "^FATAL ERROR: Non-static negative preconditions not supported. Final check\n"
               "Option -npre translates them: each one is then required as known false\n$");
   // Unless -npre keeps it, mapped like any precondition literal.

@@ -16,6 +16,7 @@
 #include <unordered_map>
 
 #include "driver/options.h"
+#include "driver/timing.h"
 #include "grounding/atom_table.h"
 #include "grounding/reachability.h"
 #include "model/atom_index.h"
@@ -119,26 +120,32 @@ void write_model(std::ostream& o) {
                              bool negative_preconditions) {
   empty_tables();
   use_negative_preconditions = negative_preconditions;
-  int rv = 0;
-  for (const std::string& file : {domain, problem}) {
-    if (!fs::exists(file)) {
-      std::cout << "cannot read " << file << std::endl;
-      _exit(255);
+  // The front end ends a run on bad input with RunEnd; its status ends the child.
+  try {
+    int rv = 0;
+    for (const std::string& file : {domain, problem}) {
+      if (!fs::exists(file)) {
+        std::cout << "cannot read " << file << std::endl;
+        _exit(255);
+      }
+      const std::string text = slurp(file);
+      lineno = 1;
+      _low_yyfile = file;
+      scanner_set_input(text);
+      rv += yyparse();
     }
-    const std::string text = slurp(file);
-    lineno = 1;
-    _low_yyfile = file;
-    scanner_set_input(text);
-    rv += yyparse();
+    if (rv != 0) {
+      std::cout << "parse failed (" << rv << ")" << std::endl;
+      _exit(2);
+    }
+    rescue_later();
+    expandSchemaEffects();
+    initialize();
+    initInstanceDB();
+  } catch (const RunEnd& end) {
+    std::cout.flush();
+    _exit(end.code());
   }
-  if (rv != 0) {
-    std::cout << "parse failed (" << rv << ")" << std::endl;
-    _exit(2);
-  }
-  rescue_later();
-  expandSchemaEffects();
-  initialize();
-  initInstanceDB();
   if (!goal_never_holds.empty()) {
     // Nothing to simulate: an empty goal would pass every plan.
     std::cout << "the goal can never hold: " << goal_never_holds << std::endl;

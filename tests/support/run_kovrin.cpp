@@ -8,17 +8,42 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <stdexcept>
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// The temporary folders of the test process, removed when it exits. A forked
+// child that exits leaves them alone: its parent still reads them.
+class TempDirs {
+ public:
+  std::string make() {
+    std::string tmpl = (fs::temp_directory_path() / "kovrin-test-XXXXXX").string();
+    if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
+    std::lock_guard<std::mutex> lock(mutex_);
+    dirs_.push_back(tmpl);
+    return tmpl;
+  }
+  ~TempDirs() {
+    if (getpid() != owner_) return;
+    std::error_code ec;
+    for (const std::string& d : dirs_) fs::remove_all(d, ec);
+  }
+
+ private:
+  const pid_t owner_ = getpid();
+  std::mutex mutex_;
+  std::vector<std::string> dirs_;
+};
+
 std::string make_temp_dir() {
-  std::string tmpl = (fs::temp_directory_path() / "kovrin-test-XXXXXX").string();
-  if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
-  return tmpl;
+  static TempDirs dirs;
+  return dirs.make();
 }
+
 }  // namespace
 
 std::string read_file(const std::string& path) {

@@ -8,6 +8,7 @@
 #include "model/atom_index.h"
 #include "model/instance_db.h"
 #include "tags/t0c.h"
+#include "support/run_end.h"
 
 namespace {
 
@@ -65,10 +66,10 @@ TEST_F(PrimeImplicateSource, ProjectionKeepsTagAtoms) {
 TEST_F(PrimeImplicateSource, UnsatisfiableTheoryStops) {
   disj = {{1, 2}, {-1, 2}, {1, -2}, {-1, -2}};
   EXPECT_EXIT(
-      {
+      as_process([&] {
         testing::internal::CaptureStdout();
         t0c::obtain_prime_implicates();
-      },
+      }),
       ::testing::ExitedWithCode(1), "unsatisfiable");
 }
 

@@ -136,6 +136,8 @@ TEST(Verdicts, BadInput) {
       {vfix("missing-d"), lamps_p, "(switch-off_l1)\n", {}, "cannot read " },
       {vfix("pre-d"), vfix("syntax-p"), "(go)\n", {}, "syntax-p.pddl:4: parse error"},
       {vfix("collide-d"), vfix("object-p"), "(a c)\n", {}, "no object for D"},
+      // The front end ends its run; the validator says on which files.
+      {vfix("collide-d"), vfix("object-p"), "(a c)\n", {}, "object-p.pddl: the front end stopped on this input\n"},
       {fixture("contingent/probe-domain.pddl"), fixture("contingent/probe-problem.pddl"), "(a)\n", {},
        "only conformant plans are checked"},
       {lamps_d, lamps_p, "(switch-off_l1)\nswitch-off_l2\n", {}, ".plan:2: expected a step"},

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "driver/options.h"
+#include "driver/timing.h"
 #include "grounding/atom_table.h"
 #include "grounding/reachability.h"
 #include "model/instance_db.h"
@@ -27,11 +28,10 @@ namespace {
 // The action the instance database adds to compile a disjunctive goal.
 const char* const kDisjGoalAction = "make_end_disj_goal";
 
-// While the front end runs its trace goes here, and a front end that stops
-// the process on bad input is turned into our own exit status 2.
+// While the front end runs its trace goes here, and a front end that ends
+// the run on bad input is turned into our own exit status 2.
 std::stringstream front_end_out;
 std::streambuf* saved_cout = nullptr;
-std::string loading_files;
 
 bool is_diagnostic(const std::string& line) {
   const std::string u = upper_case(line);
@@ -58,11 +58,6 @@ void forward_diagnostics() {
   forward_diagnostics();
   std::cerr << check_program_name << ": " << message << std::endl;
   std::_Exit(2);
-}
-
-void on_front_end_exit() {
-  if (loading_files.empty()) return;
-  refuse(loading_files + ": the front end stopped on this input");
 }
 
 std::string read_text(const std::string& path) {
@@ -234,32 +229,32 @@ bool is_translation_action(const std::string& upper_name) {
 }
 
 GroundModel load_ground_model(const std::string& domain_path, const std::string& problem_path) {
-  static bool registered = false;
-  if (!registered) std::atexit(on_front_end_exit);
-  registered = true;
-  loading_files = domain_path + ", " + problem_path;
+  const std::string loading_files = domain_path + ", " + problem_path;
   // A negated precondition is read as it stands, whichever translation the
   // plan came from.
   use_negative_preconditions = true;
   saved_cout = std::cout.rdbuf(front_end_out.rdbuf());
 
-  parse(domain_path);
-  parse(problem_path);
-  rescue_later();
-  expandSchemaEffects();
-  if (observation_detected)
-    refuse(domain_path + ": the domain has :observe actions; only conformant plans are checked");
-  initialize();
-  initInstanceDB();
-
   GroundModel m;
-  copy_atoms(m);
-  copy_actions(m);
-  copy_inert_operators(m);
-  copy_goal(m);
-  m.goal_never_holds = goal_never_holds;
+  try {
+    parse(domain_path);
+    parse(problem_path);
+    rescue_later();
+    expandSchemaEffects();
+    if (observation_detected)
+      refuse(domain_path + ": the domain has :observe actions; only conformant plans are checked");
+    initialize();
+    initInstanceDB();
 
-  loading_files.clear();
+    copy_atoms(m);
+    copy_actions(m);
+    copy_inert_operators(m);
+    copy_goal(m);
+    m.goal_never_holds = goal_never_holds;
+  } catch (const RunEnd&) {
+    refuse(loading_files + ": the front end stopped on this input");
+  }
+
   std::cout.flush();
   std::cout.rdbuf(saved_cout);
   saved_cout = nullptr;

@@ -16,6 +16,15 @@ namespace {
 
 constexpr int kNoAction = -2;
 
+// "(text)" in lower case. Built by appending: prepending to a temporary
+// string draws a false -Wrestrict report from GCC 12 in optimized builds.
+std::string in_parens(const std::string& text) {
+  std::string s = "(";
+  s += lower_case(text);
+  s += ')';
+  return s;
+}
+
 int find(const std::unordered_map<std::string, int>& index, const std::string& key) {
   auto it = index.find(key);
   return it == index.end() ? kNoAction : it->second;
@@ -91,7 +100,10 @@ Plan read_plan(const std::string& path, const GroundModel& model, size_t max_ste
       bad_plan(where, "expected a step such as (action) or (schema arg ...)");
     PlanStep step;
     step.line = number;
-    for (const std::string& w : words) step.text += (step.text.empty() ? "" : " ") + upper_case(w);
+    for (const std::string& w : words) {
+      if (!step.text.empty()) step.text += ' ';
+      step.text += upper_case(w);
+    }
 
     // One word: kovrin's name of a ground action, or a schema without
     // parameters; more words: a schema and its arguments.
@@ -100,8 +112,7 @@ Plan read_plan(const std::string& path, const GroundModel& model, size_t max_ste
     if (action == kNoAction) action = find(model.by_schema_form, step.text);
     if (action != kNoAction) {
       if (action == GroundModel::kAmbiguous)
-        bad_plan(where, "(" + lower_case(step.text) +
-                            ") names several ground actions; write the step as (schema arg ...)");
+        bad_plan(where, in_parens(step.text) + " names several ground actions; write the step as (schema arg ...)");
       step.action = action;
       step.number = ++plan.kept;
       if (max_steps != 0 && plan.kept > max_steps)
@@ -109,7 +120,7 @@ Plan read_plan(const std::string& path, const GroundModel& model, size_t max_ste
     } else if (words.size() == 1 && is_translation_action(step.text)) {
       ++plan.dropped;
     } else {
-      bad_plan(where, "(" + lower_case(step.text) + ") is no action of the problem nor of its translation");
+      bad_plan(where, in_parens(step.text) + " is no action of the problem nor of its translation");
     }
     plan.steps.push_back(std::move(step));
   }
