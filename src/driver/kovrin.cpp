@@ -247,7 +247,7 @@ int kovrin_main(int argc, char** argv, const TranslationSink& sink) {
         const std::string place = goalPlace();
         std::cerr << "ERROR: " << (place.empty() ? "" : place + ": ") << "the goal can never hold: "
                   << goal_never_holds << "; the problem has no plan" << std::endl;
-        exit_run(1);
+        end_run(ExitStatus::usage);
       }
       releaseGroundingTables();
       // The knowledge translation assumes no action adds and deletes one

@@ -327,7 +327,7 @@ void build_initial_situation(const std::vector<int>& reachable) {
     std::cerr << "ERROR: " << (place.empty() ? "" : place + ": ") << "the initial situation cannot hold: "
               << formulaText(failed) << (failed->type == F_ATOMIC ? " is false" : " has no member that can hold")
               << std::endl;
-    exit_run(1);
+    end_run(ExitStatus::usage);
   }
   // An (unknown p) leaves p unconstrained, exactly as the clause (or p (not p)).
   std::set<int> unknown_stated;

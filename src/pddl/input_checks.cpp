@@ -299,7 +299,7 @@ void checkEqualities() {
     if (d.is_problem) goal = d.goal, init = d.init;
   check.ground(goalSituation, "the goal", goal);
   check.ground(initialSituation, "the initial situation", init);
-  if (check.failed) exit_run(1);
+  if (check.failed) end_run(ExitStatus::usage);
 }
 
 std::string goalPlace() {
