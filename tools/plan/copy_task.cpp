@@ -1,0 +1,244 @@
+#include "copy_task.h"
+
+#include <stdexcept>
+
+namespace {
+
+using search::Atom;
+using Kind = CopyTask::Kind;
+
+size_t atom_of(int l) { return static_cast<size_t>(l < 0 ? -l : l); }
+
+// Literal lists of one task rule or precondition, as the builder takes them.
+struct Lits {
+  std::vector<Atom> pos, neg;
+  void clear() {
+    pos.clear();
+    neg.clear();
+  }
+  void add(Atom a, bool positive) { (positive ? pos : neg).push_back(a); }
+};
+
+class Builder {
+ public:
+  Builder(const GroundModel& m, const std::vector<FullState>& states) : m_(m), s_(states) {}
+
+  CopyTask build() {
+    if (s_.empty()) throw std::invalid_argument("build_copy_task: no state");
+    for (const FullState& s : s_)
+      if (s.size() != m_.atom_text.size()) throw std::invalid_argument("build_copy_task: a state of the wrong size");
+    t_.states = s_.size();
+    classify();
+    declare_atoms();
+    const bool goal_action = !m_.goal_clauses.empty();
+    if (goal_action) done_ = b_.add_atom("(kovrin-goal-reached)");
+    for (size_t i = 0; i < m_.actions.size(); ++i) add_action(static_cast<int>(i), goal_action);
+    set_init();
+    set_goal(goal_action);
+    t_.task = std::move(b_).build();
+    return std::move(t_);
+  }
+
+ private:
+  bool value(size_t c, int l) const {
+    const bool v = s_[c][atom_of(l)] != 0;
+    return l > 0 ? v : !v;
+  }
+  bool uniform(size_t x) const {
+    for (size_t c = 1; c < s_.size(); ++c)
+      if (s_[c][x] != s_[0][x]) return false;
+    return true;
+  }
+
+  // Static, shared or copied, by the fixpoint the header describes.
+  void classify() {
+    const size_t n = m_.atom_text.size();
+    std::vector<char> changed(n, 0), equal(n, 0);
+    for (const GroundAction& a : m_.actions) {
+      for (int e : a.eff) changed[atom_of(e)] = 1;
+      for (const GroundEffect& w : a.conds)
+        for (int e : w.eff) changed[atom_of(e)] = 1;
+    }
+    for (size_t x = 1; x < n; ++x) equal[x] = uniform(x);
+    // same[x]: x has one value in every copy along any plan.
+    std::vector<char> same = equal;
+    for (bool again = true; again;) {
+      again = false;
+      for (const GroundAction& a : m_.actions)
+        for (const GroundEffect& w : a.conds) {
+          bool cond_same = true;
+          for (int l : w.cond) cond_same = cond_same && same[atom_of(l)];
+          if (cond_same) continue;
+          for (int e : w.eff)
+            if (same[atom_of(e)]) {
+              same[atom_of(e)] = 0;
+              again = true;
+            }
+        }
+    }
+    t_.kind.assign(n, Kind::kStatic);
+    t_.first.assign(n, 0);
+    for (size_t x = 1; x < n; ++x) {
+      if (!changed[x]) {
+        ++t_.static_atoms;
+        continue;
+      }
+      t_.kind[x] = same[x] ? Kind::kShared : Kind::kCopied;
+      ++(same[x] ? t_.shared_atoms : t_.copied_atoms);
+    }
+  }
+
+  void declare_atoms() {
+    const size_t n = m_.atom_text.size();
+    for (size_t x = 1; x < n; ++x) {
+      if (t_.kind[x] == Kind::kShared) {
+        t_.first[x] = b_.add_atom(m_.atom_text[x]);
+      } else if (t_.kind[x] == Kind::kCopied) {
+        for (size_t c = 0; c < s_.size(); ++c) {
+          const Atom a = b_.add_atom(m_.atom_text[x] + "@" + std::to_string(c));
+          if (c == 0) t_.first[x] = a;
+        }
+      }
+    }
+  }
+
+  // Adds literal l of the problem in copy c to `out`; false when a static
+  // literal is false there.
+  bool literal(int l, size_t c, Lits& out) const {
+    const size_t x = atom_of(l);
+    if (t_.kind[x] == Kind::kStatic) return value(c, l);
+    out.add(t_.atom(c, static_cast<int>(x)), l > 0);
+    return true;
+  }
+
+  // Whether a conjunction reads the same in every copy.
+  bool same_everywhere(const std::vector<int>& lits) const {
+    for (int l : lits) {
+      const size_t x = atom_of(l);
+      if (t_.kind[x] == Kind::kCopied) return false;
+      if (t_.kind[x] == Kind::kStatic && !uniform(x)) return false;
+    }
+    return true;
+  }
+
+  // The effect literals of `eff` in copy c (every copy when all), as adds
+  // and deletes.
+  void effects(const std::vector<int>& eff, size_t c, bool all, Lits& out) const {
+    for (int e : eff) {
+      const size_t x = atom_of(e);
+      if (t_.kind[x] == Kind::kShared) {
+        out.add(t_.first[x], e > 0);
+      } else if (all) {
+        for (size_t k = 0; k < s_.size(); ++k) out.add(t_.atom(k, static_cast<int>(x)), e > 0);
+      } else {
+        out.add(t_.atom(c, static_cast<int>(x)), e > 0);
+      }
+    }
+  }
+
+  void add_action(int i, bool goal_action) {
+    const GroundAction& a = m_.actions[static_cast<size_t>(i)];
+    if (a.eff.empty() && a.conds.empty()) return;
+    Lits pre;
+    const bool same_pre = same_everywhere(a.prec);
+    for (size_t c = 0; c < (same_pre ? 1 : s_.size()); ++c)
+      for (int l : a.prec)
+        if (!literal(l, c, pre)) return;  // never applicable
+    if (goal_action) pre.neg.push_back(done_);
+    b_.add_action(a.pddl, pre.pos, pre.neg);
+    t_.action_of.push_back(i);
+
+    Lits eff;
+    effects(a.eff, 0, true, eff);
+    if (!eff.pos.empty() || !eff.neg.empty()) b_.add_effect(eff.pos, eff.neg);
+    Lits cond;
+    for (const GroundEffect& w : a.conds) {
+      const bool same = same_everywhere(w.cond);
+      for (size_t c = 0; c < (same ? 1 : s_.size()); ++c) {
+        cond.clear();
+        bool holds = true;
+        for (int l : w.cond) holds = holds && literal(l, c, cond);
+        if (!holds) continue;
+        eff.clear();
+        effects(w.eff, c, same, eff);
+        b_.add_rule(cond.pos, cond.neg, eff.pos, eff.neg);
+      }
+    }
+  }
+
+  void set_init() {
+    std::vector<Atom> init;
+    for (size_t x = 1; x < m_.atom_text.size(); ++x) {
+      if (t_.kind[x] == Kind::kStatic) continue;
+      const size_t copies = t_.kind[x] == Kind::kShared ? 1 : s_.size();
+      for (size_t c = 0; c < copies; ++c)
+        if (s_[c][x]) init.push_back(t_.atom(c, static_cast<int>(x)));
+    }
+    b_.set_init(init);
+  }
+
+  void set_goal(bool goal_action) {
+    Lits goal;
+    bool possible = true;
+    const bool same_goal = same_everywhere(m_.goal);
+    for (size_t c = 0; c < (same_goal ? 1 : s_.size()); ++c)
+      for (int l : m_.goal) possible = literal(l, c, goal) && possible;
+    if (goal_action) {
+      // One atom per clause and copy that no static literal already satisfies.
+      struct Rule {
+        Lits cond;
+        Atom add;
+      };
+      std::vector<Rule> fire;
+      for (size_t k = 0; k < m_.goal_clauses.size(); ++k) {
+        const std::vector<int>& clause = m_.goal_clauses[k];
+        const bool same = same_everywhere(clause);
+        for (size_t c = 0; c < (same ? 1 : s_.size()); ++c) {
+          bool satisfied = false;
+          for (int l : clause)
+            if (t_.kind[atom_of(l)] == Kind::kStatic && value(c, l)) satisfied = true;
+          if (satisfied) continue;
+          const Atom g = b_.add_atom("(kovrin-goal-clause-" + std::to_string(k) + ")@" + std::to_string(c));
+          goal.pos.push_back(g);
+          for (int l : clause) {
+            Rule r{{}, g};
+            if (literal(l, c, r.cond)) fire.push_back(std::move(r));
+          }
+        }
+      }
+      b_.add_action("(kovrin-reach-goal)", {}, {done_});
+      t_.action_of.push_back(-1);
+      b_.add_effect({done_}, {});
+      for (const Rule& r : fire) b_.add_rule(r.cond.pos, r.cond.neg, {r.add}, {});
+      goal.pos.push_back(done_);
+    }
+    if (!possible) goal.pos.push_back(b_.add_atom("(kovrin-goal-false-in-a-state)"));
+    b_.set_goal(goal.pos, goal.neg);
+  }
+
+  const GroundModel& m_;
+  const std::vector<FullState>& s_;
+  search::TaskBuilder b_;
+  CopyTask t_;
+  Atom done_ = 0;
+};
+
+}  // namespace
+
+FullState full_state(const GroundModel& m, const InitialState& open) {
+  FullState s(m.atom_text.size(), 0);
+  for (size_t x = 1; x < s.size(); ++x) s[x] = m.initial[x] > 0;
+  for (int l : open) s[atom_of(l)] = l > 0;
+  return s;
+}
+
+CopyTask build_copy_task(const GroundModel& m, const std::vector<FullState>& states) {
+  return Builder(m, states).build();
+}
+
+std::vector<int> original_plan(const CopyTask& t, std::span<const uint32_t> plan) {
+  std::vector<int> out;
+  for (uint32_t a : plan)
+    if (t.action_of[a] >= 0) out.push_back(t.action_of[a]);
+  return out;
+}
