@@ -62,7 +62,8 @@ class SearchSpace {
 class Engine {
  public:
   Engine(const Task& task, const SearchOptions& options, SearchStatistics& stats)
-      : options_(options),
+      : task_(task),
+        options_(options),
         stats_(stats),
         start_(Clock::now()),
         next_progress_(options.progress_interval_seconds),
@@ -104,6 +105,7 @@ class Engine {
     return space.insert(initial_.data(), StateRegistry::kNone, 0, inserted);
   }
 
+  const Task& task_;
   const SearchOptions& options_;
   SearchStatistics& stats_;
   Clock::time_point start_;
@@ -225,6 +227,23 @@ Status Engine::best_first(std::vector<uint32_t>& plan) {
   };
 
   expand(init);
+  // The hint: each state on its way expanded, the goal taken where met.
+  StateId at = init;
+  for (uint32_t a : options_.hint) {
+    if (a >= task_.num_actions() || !holds(space.get(at), task_.pre_pos(a), task_.pre_neg(a))) break;
+    successors_.apply(space.get(at), a, buffer_.data());
+    ++stats_.generated;
+    bool inserted;
+    const StateId id = space.insert(buffer_.data(), at, a, inserted);
+    at = id;
+    if (!inserted) continue;
+    ++stats_.stored;
+    if (successors_.is_goal(space.get(id))) {
+      plan = space.path_to(id);
+      return Status::Solved;
+    }
+    expand(id);
+  }
   for (;;) {
     if (auto st = check_limits(space.bytes() + open.bytes())) return *st;
     if (open.empty()) return Status::Exhausted;

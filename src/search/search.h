@@ -53,6 +53,12 @@ struct SearchOptions {
   std::ostream* progress = nullptr;  // a line per progress_interval_seconds when set
   double progress_interval_seconds = 1;
   int64_t preferred_boost = 1000;
+  // A plan to try first (Gbfs only), e.g. the plan of a similar task: the
+  // search follows it from the initial state as far as its steps apply,
+  // expanding every state on the way before anything else is popped, so
+  // that it goes on from the best of them; the rest of the search is as
+  // without it. Steps that are no action of the task end the walk.
+  std::vector<uint32_t> hint;
 };
 
 struct SearchStatistics {

@@ -51,7 +51,8 @@ TEST(KovrinPlan, OneTranslationAndItsTrace) {
 
 // Exactly one of two lamps is lit and switching off only acts on a lit
 // lamp; the goal asks both to be off and lit together, which no action
-// makes true: no plan exists, and every configuration says why it failed.
+// makes true: no plan exists. The tag configurations only say that they
+// found none, each why; sampling proves that none exists.
 TEST(KovrinPlan, NoPlanIsReportedWithEachConfiguration) {
   const std::string domain = temp_file(
       "(define (domain lamps) (:predicates (lit ?x) (off ?x))\n"
@@ -59,11 +60,58 @@ TEST(KovrinPlan, NoPlanIsReportedWithEachConfiguration) {
   const std::string problem = temp_file(
       "(define (problem two) (:domain lamps) (:objects l1 l2)\n"
       "  (:init (oneof (lit l1) (lit l2))) (:goal (and (off l1) (off l2))))\n");
-  KovrinRun r = plan({"--time-limit", "60"}, domain, problem);
+  KovrinRun r = plan({"--time-limit", "60", "--mode", "tags"}, domain, problem);
   EXPECT_EQ(r.status, 1) << r.err;
   EXPECT_EQ(r.out, "");
   EXPECT_NE(r.err.find("no plan found"), std::string::npos) << r.err;
   EXPECT_EQ(count_prefix(r.err, "  "), 3) << r.err;
+
+  KovrinRun all = plan({"--time-limit", "60"}, domain, problem);
+  EXPECT_EQ(all.status, 1) << all.err;
+  EXPECT_EQ(all.out, "");
+  EXPECT_NE(all.err.find("no conformant plan exists"), std::string::npos) << all.err;
+}
+
+// The two lamps of the example, exactly one lit: the empty plan fails in a
+// state with one lamp lit, whose plan switches that lamp off and fails in the
+// other state; with both states sampled the plan switches both off. Two
+// rounds, two states.
+TEST(KovrinPlan, SamplingSolvesInTwoRounds) {
+  const std::string written = temp_file("", ".plan");
+  KovrinRun r = plan({"--mode", "sample", "--write-plan", written}, fixture("example/domain.pddl"),
+                     fixture("example/problem.pddl"));
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<std::string> steps = lines_of(r.out);
+  std::sort(steps.begin(), steps.end());
+  EXPECT_EQ(steps, (std::vector<std::string>{"(switch-off l1)", "(switch-off l2)"})) << r.out;
+  EXPECT_EQ(read_file(written), r.out);
+  EXPECT_NE(r.err.find("solved by sampling: 2 rounds, 2 initial states sampled"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("plan of 2 steps, valid in every initial state"), std::string::npos) << r.err;
+}
+
+// The lock of tests/fixtures/plan/two-locks is left- or right-handed: each
+// kind has a one-step plan, and any turn jams the other kind, so no plan
+// serves both. The portfolio's tag translations find none; sampling proves
+// it with the two states, which the certificate lists (one line each, the
+// open atoms' values).
+TEST(KovrinPlan, NoConformantPlanWithItsCertificate) {
+  const std::string domain = fixture("plan/two-locks/domain.pddl");
+  const std::string problem = fixture("plan/two-locks/problem.pddl");
+  for (const std::string& mode : {"sample", "portfolio"}) {
+    const std::string certificate = temp_file("", ".txt");
+    KovrinRun r = plan({"--mode", mode, "--certificate", certificate}, domain, problem);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("no conformant plan exists: no plan reaches the goal from all of 2 initial states sampled"),
+              std::string::npos)
+        << r.err;
+    std::vector<std::string> lines = lines_of(read_file(certificate));
+    ASSERT_EQ(lines.size(), 4u) << read_file(certificate);
+    EXPECT_EQ(lines[0].rfind("; No conformant plan exists", 0), 0u);
+    std::sort(lines.begin() + 2, lines.end());
+    EXPECT_EQ(lines[2], "(left-handed) (not (right-handed))");
+    EXPECT_EQ(lines[3], "(not (left-handed)) (right-handed)");
+  }
 }
 
 // An outside planner's plan is checked like the built-in one's: one that
@@ -94,6 +142,8 @@ TEST(KovrinPlan, BadInputAndUsage) {
       {{kParcelsDomain, broken}, 2, broken},
       {{"--time-limit", "soon", kParcelsDomain, kParcelsProblem}, 2, "--time-limit needs a positive number"},
       {{"--bogus", kParcelsDomain, kParcelsProblem}, 2, "unknown option --bogus"},
+      {{"--mode", "all", kParcelsDomain, kParcelsProblem}, 2, "--mode: expected portfolio, tags or sample"},
+      {{"--mode", "sample", "--translation", "-t0", kParcelsDomain, kParcelsProblem}, 2, "takes no --translation"},
       {{kParcelsDomain}, 2, "expected DOMAIN PROBLEM"},
       {{fixture("contingent/probe-domain.pddl"), fixture("contingent/probe-problem.pddl")}, 2, ":observe"},
   };

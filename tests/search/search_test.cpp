@@ -236,4 +236,36 @@ TEST(Search, ProgressLines) {
   EXPECT_NE(out.str().find("solved"), std::string::npos);
 }
 
+// Two ways to g: b directly, or c then d. Without a hint the search takes b
+// (h drops to 0 at once); with the hint (c, d) it walks the hint first and
+// meets the goal at its end, expanding the initial state and the state after
+// c only. A hint that breaks off (an action out of range, or one whose
+// precondition fails) is followed up to there and the search goes on as
+// usual.
+TEST(Search, HintIsFollowedFirst) {
+  TaskBuilder b;
+  const Atom g = b.add_atom("g"), m = b.add_atom("m");
+  b.add_action("b", {});
+  b.add_effect({g}, {});
+  b.add_action("c", {});
+  b.add_effect({m}, {});
+  b.add_action("d", {m});
+  b.add_effect({g}, {});
+  b.set_goal({g});
+  const Task task = std::move(b).build();
+  EXPECT_EQ(solve(task).plan, (std::vector<uint32_t>{0}));
+
+  SearchOptions o;
+  o.hint = {1, 2};
+  SearchResult r = solve(task, o);
+  EXPECT_EQ(r.plan, (std::vector<uint32_t>{1, 2}));
+  EXPECT_EQ(r.stats.expanded, 2u);
+
+  for (std::vector<uint32_t> hint : {std::vector<uint32_t>{7, 1, 2}, {2, 1}, {1, 1, 1}}) {
+    o.hint = hint;
+    r = solve(task, o);
+    expect_valid(task, r);
+  }
+}
+
 }  // namespace

@@ -3,10 +3,14 @@
 // in a process of its own: the translation, then the built-in search on the
 // translated task in memory, or an outside planner on the written files. The
 // plan is mapped back to the original actions and checked by the SAT check
-// of kovrin-validate before anything is printed.
+// of kovrin-validate before anything is printed. When the tag
+// configurations find no plan, sampling (sample_loop.h) runs in this
+// process within the time left: complete, so it also proves that no
+// conformant plan exists.
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -15,12 +19,14 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "child_process.h"
+#include "sample_loop.h"
 #include "solve_one.h"
 #include "validate/ground_model.h"
 #include "validate/plan_check.h"
@@ -33,23 +39,33 @@ const char* const kUsage =
     "Finds a conformant plan of the uncertain problem DOMAIN/PROBLEM, checks it in\n"
     "every initial state and prints it, one step a line.\n"
     "Options:\n"
+    "  --mode MODE            portfolio (default): the tag translations, then sampling;\n"
+    "                         tags: the tag translations only; sample: sampling only\n"
+    "                         (plans for a growing sample of initial states, complete)\n"
     "  --translation 'FLAGS'  run this translation only (kovrin's flags, e.g. '-t0')\n"
     "  --planner 'CMD'        solve the translation with an outside classical planner:\n"
     "                         CMD with {domain}, {problem} and {plan} replaced by paths\n"
     "  --time-limit SECONDS   for the whole run (default 1800)\n"
     "  --memory-limit MIB     for the search's tables (default 16384)\n"
     "  --write-plan FILE      also write the plan to FILE\n"
+    "  --certificate FILE     when sampling proves that no conformant plan exists, write\n"
+    "                         the sampled initial states that no plan serves together\n"
     "  --trace FILE           write the translation's trace to FILE\n"
     "  -h, --help             this text\n"
-    "Exit status: 0 a plan, checked valid; 1 no plan found; 2 bad input.\n";
+    "Exit status: 0 a plan, checked valid; 1 no plan found, or no conformant plan\n"
+    "exists; 2 bad input.\n";
 
 [[noreturn]] void usage_error(const std::string& message) {
   std::cerr << "kovrin-plan: " << message << "\n" << kUsage;
   std::exit(2);
 }
 
+enum class Mode { kPortfolio, kTags, kSample };
+
 struct Options {
-  std::string domain, problem, write_plan, trace, planner;
+  std::string domain, problem, write_plan, trace, planner, certificate;
+  Mode mode = Mode::kPortfolio;
+  bool mode_given = false;
   std::vector<std::string> translation;  // empty: the portfolio
   bool one_translation = false;
   double time_limit = 1800;
@@ -81,7 +97,7 @@ Options parse_options(int argc, char** argv) {
       std::cout << kUsage;
       std::exit(0);
     } else if (a == "--translation" || a == "--planner" || a == "--time-limit" || a == "--memory-limit" ||
-               a == "--write-plan" || a == "--trace") {
+               a == "--write-plan" || a == "--trace" || a == "--mode" || a == "--certificate") {
       if (i + 1 >= argc) usage_error(a + " needs a value");
       const std::string v = argv[++i];
       if (a == "--translation") {
@@ -98,6 +114,14 @@ Options parse_options(int argc, char** argv) {
         o.memory_limit = static_cast<size_t>(positive_number(a, v) * 1024 * 1024);
       } else if (a == "--write-plan") {
         o.write_plan = v;
+      } else if (a == "--certificate") {
+        o.certificate = v;
+      } else if (a == "--mode") {
+        if (v == "portfolio") o.mode = Mode::kPortfolio;
+        else if (v == "tags") o.mode = Mode::kTags;
+        else if (v == "sample") o.mode = Mode::kSample;
+        else usage_error("--mode: expected portfolio, tags or sample, not '" + v + "'");
+        o.mode_given = true;
       } else {
         o.trace = v;
       }
@@ -108,6 +132,10 @@ Options parse_options(int argc, char** argv) {
     }
   }
   if (files.size() != 2) usage_error("expected DOMAIN PROBLEM");
+  if (o.one_translation || !o.planner.empty()) {
+    if (o.mode == Mode::kSample) usage_error("--mode sample takes no --translation nor --planner");
+    if (!o.mode_given) o.mode = Mode::kTags;
+  }
   o.domain = files[0];
   o.problem = files[1];
   return o;
@@ -277,6 +305,29 @@ std::string fixed(const std::string& seconds) {
   return buf;
 }
 
+// Prints the plan (and writes it to --write-plan's file); false when that
+// file cannot be written.
+bool print_plan(const Options& o, const GroundModel& model, const std::vector<int>& actions) {
+  std::string text;
+  for (int a : actions) text += model.actions[static_cast<size_t>(a)].pddl + "\n";
+  if (!o.write_plan.empty()) {
+    std::ofstream out(o.write_plan, std::ios::binary | std::ios::trunc);
+    out << text;
+    out.close();
+    if (!out) {
+      std::cerr << "kovrin-plan: cannot write " << o.write_plan << ": " << std::strerror(errno) << "\n";
+      return false;
+    }
+  }
+  std::cout << text << std::flush;
+  return true;
+}
+
+// The share of the whole time limit each tag configuration of the portfolio
+// may take at most, so that sampling, the only complete mode, keeps at least
+// 40% of it (and whatever the tag configurations leave).
+constexpr double kTagShare[] = {0.35, 0.15, 0.10};
+
 int run(const Options& o) {
   const auto start = std::chrono::steady_clock::now();
   for (const std::string& f : {o.domain, o.problem})
@@ -287,7 +338,9 @@ int run(const Options& o) {
   const GroundModel model = load_ground_model(o.domain, o.problem);
 
   std::vector<std::vector<std::string>> configurations;
-  if (o.one_translation) {
+  if (o.mode == Mode::kSample) {
+    // no tag configuration
+  } else if (o.one_translation) {
     configurations.push_back(o.translation);
   } else {
     const bool npre = needs_npre(model);
@@ -296,12 +349,14 @@ int run(const Options& o) {
       configurations.push_back(c);
     }
   }
+  const bool sampling = o.mode != Mode::kTags;
 
   WorkFolder folder;
   std::vector<std::string> failures;
   for (size_t i = 0; i < configurations.size(); ++i) {
     const std::vector<std::string>& flags = configurations[i];
-    const double left = o.time_limit - seconds_since(start);
+    double left = o.time_limit - seconds_since(start);
+    if (sampling && !o.one_translation && i < std::size(kTagShare)) left = std::min(left, kTagShare[i] * o.time_limit);
     if (left <= 0) {
       failures.push_back(flags_text(flags) + ": time limit reached before it started");
       continue;
@@ -325,19 +380,10 @@ int run(const Options& o) {
       continue;
     }
 
-    std::string text;
+    std::vector<int> actions;
     for (const PlanStep& s : plan.steps)
-      if (s.action >= 0) text += model.actions[static_cast<size_t>(s.action)].pddl + "\n";
-    if (!o.write_plan.empty()) {
-      std::ofstream out(o.write_plan, std::ios::binary | std::ios::trunc);
-      out << text;
-      out.close();
-      if (!out) {
-        std::cerr << "kovrin-plan: cannot write " << o.write_plan << ": " << std::strerror(errno) << "\n";
-        return 2;
-      }
-    }
-    std::cout << text << std::flush;
+      if (s.action >= 0) actions.push_back(s.action);
+    if (!print_plan(o, model, actions)) return 2;
     std::cerr << "kovrin-plan: solved by " << (o.planner.empty() ? "" : "the outside planner on ")
               << "translation " << flags_text(flags) << "\n"
               << "kovrin-plan: translation " << fixed(stat(at.stats, "translation_seconds")) << " s, search "
@@ -349,6 +395,66 @@ int run(const Options& o) {
     std::cerr << "kovrin-plan: plan of " << plan.kept << " steps (" << plan.dropped
               << " translation steps dropped), valid in every initial state\n";
     return 0;
+  }
+
+  if (sampling) {
+    SampleOptions so;
+    so.time_limit_seconds = o.time_limit - seconds_since(start);
+    so.memory_limit_bytes = o.memory_limit;
+    SampleResult r;
+    std::string why;
+    if (so.time_limit_seconds <= 0) {
+      why = "time limit reached before it started";
+    } else {
+      try {
+        r = sample_plan(model, so);
+      } catch (const std::exception& e) {
+        std::cerr << "kovrin-plan: internal error in sampling: " << e.what() << "\n";
+        return 2;
+      }
+      const std::string size = std::to_string(r.rounds) + " rounds, " + std::to_string(r.sample.size()) +
+                               " initial states sampled";
+      switch (r.status) {
+        case SampleResult::kPlan: {
+          if (!print_plan(o, model, r.plan)) return 2;
+          std::cerr << "kovrin-plan: solved by sampling: " << size << "\n"
+                    << "kovrin-plan: tasks " << fixed(std::to_string(r.build_seconds)) << " s, search "
+                    << fixed(std::to_string(r.search_seconds)) << " s, check "
+                    << fixed(std::to_string(r.check_seconds)) << " s, total "
+                    << fixed(std::to_string(seconds_since(start))) << " s\n"
+                    << "kovrin-plan: last task " << r.atoms << " atoms, " << r.actions << " actions; "
+                    << r.expanded << " states expanded in all\n"
+                    << "kovrin-plan: plan of " << r.plan.size() << " steps, valid in every initial state\n";
+          return 0;
+        }
+        case SampleResult::kNoPlan: {
+          if (!o.certificate.empty()) {
+            std::ofstream out(o.certificate, std::ios::binary | std::ios::trunc);
+            out << certificate_text(model, r.sample);
+            out.close();
+            if (!out) {
+              std::cerr << "kovrin-plan: cannot write " << o.certificate << ": " << std::strerror(errno) << "\n";
+              return 2;
+            }
+          }
+          std::cerr << "kovrin-plan: no conformant plan exists: no plan reaches the goal from all of "
+                    << r.sample.size() << " initial states sampled (" << r.rounds << " rounds, "
+                    << fixed(std::to_string(seconds_since(start))) << " s)"
+                    << (o.certificate.empty() ? "" : "; they are written to " + o.certificate) << "\n";
+          return 1;
+        }
+        case SampleResult::kNoInitialState:
+          std::cerr << "kovrin-plan: " << o.problem << ": the initial situation allows no state\n";
+          return 2;
+        case SampleResult::kTimeLimit:
+          why = "time limit reached after " + size;
+          break;
+        case SampleResult::kMemoryLimit:
+          why = "memory limit reached in the search after " + size;
+          break;
+      }
+    }
+    failures.push_back("sampling: " + why);
   }
   std::cerr << "kovrin-plan: no plan found\n";
   for (const std::string& f : failures) std::cerr << "  " << f << "\n";
