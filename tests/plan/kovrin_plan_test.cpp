@@ -114,6 +114,24 @@ TEST(KovrinPlan, NoConformantPlanWithItsCertificate) {
   }
 }
 
+// (finish) needs (or (p) (q)) and exactly one of them holds, so (finish)
+// alone is a conformant plan. The front end splits the precondition into one
+// action per disjunct, and neither applies in both initial states: no mode
+// finds the plan, and sampling must not claim that none exists.
+TEST(KovrinPlan, SplitDisjunctivePreconditionIsNoProof) {
+  const std::string domain = temp_file(
+      "(define (domain disj) (:predicates (p) (q) (done))\n"
+      "  (:action finish :precondition (or (p) (q)) :effect (done)))\n");
+  const std::string problem =
+      temp_file("(define (problem d1) (:domain disj) (:init (oneof (p) (q))) (:goal (done)))\n");
+  KovrinRun r = plan({"--mode", "sample"}, domain, problem);
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find("no plan found"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("that proves nothing here"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("no conformant plan exists"), std::string::npos) << r.err;
+}
+
 // An outside planner's plan is checked like the built-in one's: one that
 // misses a parcel fails and is not printed, one that dunks all three passes.
 TEST(KovrinPlan, OutsidePlannerPlansAreChecked) {

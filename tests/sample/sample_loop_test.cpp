@@ -70,6 +70,23 @@ TEST(SampleLoop, EveryStateAPlanButNoneForAll) {
   EXPECT_EQ(sorted(r.sample), (std::vector<InitialState>{{-1, 2}, {1, -2}}));
 }
 
+// (finish) needs (or (p) (q)), split by the front end into two actions of
+// that name, one per disjunct. Exactly one of p and q holds, so (finish) is a
+// conformant plan, but neither split action applies in both states: the
+// search exhausts the task of the two states, which here proves nothing.
+TEST(SampleLoop, SplitDisjunctivePreconditionsProveNothing) {
+  GroundModel m;
+  m.atom_text = {"", "(p)", "(q)", "(done)"};
+  m.initial = {-1, 0, 0, -1};
+  m.initial_clauses = {{1, 2}, {-1, -2}};
+  m.actions.push_back({"(finish)", {1}, {3}, {}});
+  m.actions.push_back({"(finish)", {2}, {3}, {}});
+  m.goal = {3};
+  const SampleResult r = sample_plan(m, {});
+  EXPECT_EQ(r.status, SampleResult::kExhausted);
+  EXPECT_EQ(r.sample.size(), 2u);
+}
+
 TEST(SampleLoop, GoalHoldingEverywhereNeedsNoSearch) {
   GroundModel m = two_lamps();
   m.goal = {};
@@ -85,6 +102,20 @@ TEST(SampleLoop, NoInitialState) {
   m.initial_clauses.push_back({1});
   m.initial_clauses.push_back({2});
   EXPECT_EQ(sample_plan(m, {}).status, SampleResult::kNoInitialState);
+}
+
+// A goal the front end found can never hold ends the loop before any search,
+// and the certificate says why.
+TEST(SampleLoop, GoalThatCanNeverHold) {
+  GroundModel m = two_lamps();
+  m.goal = {};
+  m.goal_never_holds = "(lit l3) is false initially and no action makes it true";
+  const SampleResult r = sample_plan(m, {});
+  EXPECT_EQ(r.status, SampleResult::kNoPlan);
+  EXPECT_EQ(r.rounds, 0u);
+  EXPECT_EQ(certificate_text(m, r.sample),
+            "; No conformant plan exists: the goal can never hold: (lit l3) is false initially and no action makes it "
+            "true\n");
 }
 
 // One line per state, each open atom true or negated, in the order given.

@@ -401,6 +401,8 @@ int run(const Options& o) {
     SampleOptions so;
     so.time_limit_seconds = o.time_limit - seconds_since(start);
     so.memory_limit_bytes = o.memory_limit;
+    so.progress = &std::cerr;
+    so.quiet_seconds = 5;
     SampleResult r;
     std::string why;
     if (so.time_limit_seconds <= 0) {
@@ -437,12 +439,21 @@ int run(const Options& o) {
               return 2;
             }
           }
-          std::cerr << "kovrin-plan: no conformant plan exists: no plan reaches the goal from all of "
-                    << r.sample.size() << " initial states sampled (" << r.rounds << " rounds, "
-                    << fixed(std::to_string(seconds_since(start))) << " s)"
-                    << (o.certificate.empty() ? "" : "; they are written to " + o.certificate) << "\n";
+          if (!model.goal_never_holds.empty())
+            std::cerr << "kovrin-plan: no conformant plan exists: the goal can never hold: " << model.goal_never_holds
+                      << "\n";
+          else
+            std::cerr << "kovrin-plan: no conformant plan exists: no plan reaches the goal from all of "
+                      << r.sample.size() << " initial states sampled (" << r.rounds << " rounds, "
+                      << fixed(std::to_string(seconds_since(start))) << " s)"
+                      << (o.certificate.empty() ? "" : "; they are written to " + o.certificate) << "\n";
           return 1;
         }
+        case SampleResult::kExhausted:
+          why = "no plan for the " + std::to_string(r.sample.size()) +
+                " initial states sampled; that proves nothing here, as an action whose precondition is a "
+                "disjunction is split into one action per disjunct";
+          break;
         case SampleResult::kNoInitialState:
           std::cerr << "kovrin-plan: " << o.problem << ": the initial situation allows no state\n";
           return 2;

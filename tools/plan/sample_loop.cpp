@@ -5,6 +5,8 @@
 #include <new>
 #include <ostream>
 #include <stdexcept>
+#include <string_view>
+#include <unordered_set>
 
 #include "copy_task.h"
 #include "search/search.h"
@@ -33,6 +35,15 @@ std::vector<uint32_t> hint_for(const CopyTask& t, const std::vector<int>& plan, 
   return hint;
 }
 
+// Whether two actions share a name: the front end splits an action whose
+// precondition is a disjunction into one action per disjunct.
+bool split_preconditions(const GroundModel& m) {
+  std::unordered_set<std::string_view> names;
+  for (const GroundAction& a : m.actions)
+    if (!names.insert(a.pddl).second) return true;
+  return false;
+}
+
 }  // namespace
 
 Plan plan_of_actions(const GroundModel& m, const std::vector<int>& actions) {
@@ -52,6 +63,12 @@ SampleResult sample_plan(const GroundModel& m, const SampleOptions& o) {
   const Clock::time_point start = Clock::now();
   SampleResult r;
   auto note_check = [&](Clock::time_point t) { r.check_seconds += seconds_since(t); };
+
+  // The front end found that the goal can never hold: no search needed.
+  if (!m.goal_never_holds.empty()) {
+    r.status = SampleResult::kNoPlan;
+    return r;
+  }
 
   // The first state: one in which the empty plan fails.
   Clock::time_point t = Clock::now();
@@ -87,6 +104,8 @@ SampleResult sample_plan(const GroundModel& m, const SampleOptions& o) {
       search::SearchOptions so;
       so.time_limit_seconds = o.time_limit_seconds - seconds_since(start);
       so.memory_limit_bytes = o.memory_limit_bytes;
+      so.progress = o.progress;
+      so.progress_interval_seconds = 10;
       so.hint = hint_for(task, last_plan, m.actions.size(), !m.goal_clauses.empty());
       const search::SearchResult sr = search::solve(task.task, so);
       ++r.rounds;
@@ -96,7 +115,7 @@ SampleResult sample_plan(const GroundModel& m, const SampleOptions& o) {
         case search::Status::Solved:
           break;
         case search::Status::Exhausted:
-          r.status = SampleResult::kNoPlan;
+          r.status = split_preconditions(m) ? SampleResult::kExhausted : SampleResult::kNoPlan;
           return r;
         case search::Status::TimeLimit:
           r.status = SampleResult::kTimeLimit;
@@ -110,7 +129,7 @@ SampleResult sample_plan(const GroundModel& m, const SampleOptions& o) {
       t = Clock::now();
       f = check_plan(m, plan_of_actions(m, last_plan), [](const AddDeleteWarning&) {});
       note_check(t);
-      if (o.progress)
+      if (o.progress && seconds_since(start) >= o.quiet_seconds)
         *o.progress << "sample round " << r.rounds << ": " << states.size() << " states, " << r.atoms << " atoms, "
                     << r.actions << " actions, " << sr.stats.expanded << " expanded, plan of " << last_plan.size()
                     << " steps " << (f.kind == PlanFailure::kNone ? "valid" : "fails in another state") << ", "
@@ -133,6 +152,8 @@ SampleResult sample_plan(const GroundModel& m, const SampleOptions& o) {
 }
 
 std::string certificate_text(const GroundModel& m, const std::vector<InitialState>& sample) {
+  if (!m.goal_never_holds.empty())
+    return "; No conformant plan exists: the goal can never hold: " + m.goal_never_holds + "\n";
   std::string s =
       "; No conformant plan exists: no sequence of actions reaches the goal from all of these " +
       std::to_string(sample.size()) +
