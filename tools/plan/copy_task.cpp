@@ -53,28 +53,42 @@ class Builder {
   // Static, shared or copied, by the fixpoint the header describes.
   void classify() {
     const size_t n = m_.atom_text.size();
-    std::vector<char> changed(n, 0), equal(n, 0);
+    std::vector<char> changed(n, 0);
+    equal_.assign(n, 0);
     for (const GroundAction& a : m_.actions) {
       for (int e : a.eff) changed[atom_of(e)] = 1;
       for (const GroundEffect& w : a.conds)
         for (int e : w.eff) changed[atom_of(e)] = 1;
     }
-    for (size_t x = 1; x < n; ++x) equal[x] = uniform(x);
-    // same[x]: x has one value in every copy along any plan.
-    std::vector<char> same = equal;
-    for (bool again = true; again;) {
-      again = false;
-      for (const GroundAction& a : m_.actions)
-        for (const GroundEffect& w : a.conds) {
-          bool cond_same = true;
-          for (int l : w.cond) cond_same = cond_same && same[atom_of(l)];
-          if (cond_same) continue;
-          for (int e : w.eff)
-            if (same[atom_of(e)]) {
-              same[atom_of(e)] = 0;
-              again = true;
-            }
-        }
+    for (size_t x = 1; x < n; ++x) equal_[x] = uniform(x);
+    // same[x]: x has one value in every copy along any plan. An atom that
+    // differs makes every effect conditioned on it differ: a worklist over
+    // the conditions that read each atom, linear in the model's size.
+    std::vector<char> same = equal_;
+    std::vector<const GroundEffect*> effects;
+    std::vector<size_t> readers_begin(n + 1, 0), readers;
+    for (const GroundAction& a : m_.actions)
+      for (const GroundEffect& w : a.conds) {
+        effects.push_back(&w);
+        for (int l : w.cond) ++readers_begin[atom_of(l) + 1];
+      }
+    for (size_t x = 1; x <= n; ++x) readers_begin[x] += readers_begin[x - 1];
+    readers.resize(readers_begin[n]);
+    std::vector<size_t> fill(readers_begin.begin(), readers_begin.end() - 1);
+    for (size_t i = 0; i < effects.size(); ++i)
+      for (int l : effects[i]->cond) readers[fill[atom_of(l)]++] = i;
+    std::vector<size_t> work;
+    for (size_t x = 1; x < n; ++x)
+      if (!same[x]) work.push_back(x);
+    while (!work.empty()) {
+      const size_t x = work.back();
+      work.pop_back();
+      for (size_t r = readers_begin[x]; r < readers_begin[x + 1]; ++r)
+        for (int e : effects[readers[r]]->eff)
+          if (same[atom_of(e)]) {
+            same[atom_of(e)] = 0;
+            work.push_back(atom_of(e));
+          }
     }
     t_.kind.assign(n, Kind::kStatic);
     t_.first.assign(n, 0);
@@ -116,7 +130,7 @@ class Builder {
     for (int l : lits) {
       const size_t x = atom_of(l);
       if (t_.kind[x] == Kind::kCopied) return false;
-      if (t_.kind[x] == Kind::kStatic && !uniform(x)) return false;
+      if (t_.kind[x] == Kind::kStatic && !equal_[x]) return false;
     }
     return true;
   }
@@ -220,6 +234,7 @@ class Builder {
   const std::vector<FullState>& s_;
   search::TaskBuilder b_;
   CopyTask t_;
+  std::vector<char> equal_;  // per atom: one initial value in every state
   Atom done_ = 0;
 };
 
