@@ -50,7 +50,8 @@ bool has_atom(const std::vector<Atom>& state, Atom a) { return std::find(state.b
 // Lamp l1 is static and true everywhere, lamp l2 static but different in the
 // two states; (lit l1), (lit l2) differ, (dark) follows (lit l1) through a
 // condition: copied. (done) is set unconditionally and (tidy) under (done)
-// only, both false in both states: shared.
+// only, both false in both states: shared. The goal reads (lit l1) negated:
+// it gets a complement in each copy, true where (lit l1) is false.
 TEST(CopyTask, KindsOfAtoms) {
   const GroundModel m = lamps_model();
   const CopyTask t = build_copy_task(m, lamp_states(m));
@@ -60,12 +61,15 @@ TEST(CopyTask, KindsOfAtoms) {
   EXPECT_EQ(t.static_atoms, 2u);
   EXPECT_EQ(t.shared_atoms, 2u);
   EXPECT_EQ(t.copied_atoms, 3u);
-  EXPECT_EQ(t.task.num_atoms(), 2u + 3u * 2u);
+  EXPECT_EQ(t.task.num_atoms(), 2u + 3u * 2u + 2u);
+  EXPECT_EQ(t.has_not, (std::vector<char>{0, 0, 0, 1, 0, 0, 0, 0}));
   EXPECT_EQ(t.task.atom_name(t.atom(1, 3)), "(lit l1)@1");
+  EXPECT_EQ(t.task.atom_name(t.not_atom(1, 3)), "(not (lit l1))@1");
   EXPECT_EQ(t.task.atom_name(t.atom(1, 5)), "(done)");
   EXPECT_EQ(t.atom(0, 5), t.atom(1, 5));
-  // Initially: (lit l1) in copy 0 and (lit l2) in copy 1, nothing else.
-  std::vector<Atom> init{t.atom(0, 3), t.atom(1, 4)};
+  // Initially: (lit l1) in copy 0, (lit l2) and the complement of (lit l1)
+  // in copy 1, nothing else.
+  std::vector<Atom> init{t.atom(0, 3), t.atom(1, 4), t.not_atom(1, 3)};
   std::sort(init.begin(), init.end());
   EXPECT_EQ(std::vector<Atom>(t.task.init().begin(), t.task.init().end()), init);
 }
@@ -82,7 +86,8 @@ TEST(CopyTask, ActionsAndRules) {
   EXPECT_TRUE(t.task.pre_pos(0).empty());
   EXPECT_EQ(t.task.rules_end(0) - t.task.rules_begin(0), 2u);
   EXPECT_EQ(t.task.rules_end(1) - t.task.rules_begin(1), 2u);
-  EXPECT_EQ(t.task.goal_pos().size(), 1u);
+  // (done), the complement of (lit l1) in both copies; not (lit l1) in both.
+  EXPECT_EQ(t.task.goal_pos().size(), 3u);
   EXPECT_EQ(t.task.goal_neg().size(), 2u);
 }
 
@@ -95,6 +100,7 @@ TEST(CopyTask, PlansActOnEveryCopy) {
   EXPECT_TRUE(off.applicable);
   EXPECT_FALSE(off.reaches_goal);
   EXPECT_FALSE(has_atom(off.final_state, t.atom(0, 3)));
+  EXPECT_TRUE(has_atom(off.final_state, t.not_atom(0, 3)));
   EXPECT_TRUE(has_atom(off.final_state, t.atom(0, 6)));
   EXPECT_FALSE(has_atom(off.final_state, t.atom(1, 6)));
   EXPECT_TRUE(has_atom(off.final_state, t.atom(1, 4)));
@@ -108,6 +114,31 @@ TEST(CopyTask, PlansActOnEveryCopy) {
   const search::SearchResult r = search::solve(t.task);
   ASSERT_EQ(r.status, search::Status::Solved);
   EXPECT_TRUE(search::simulate(t.task, r.plan).reaches_goal);
+}
+
+// (a) deletes x and, where x holds, adds it again: x stays true there (adds
+// win), and its complement, added and deleted, is true too. (b) needs x
+// false, so in the state where x holds it never applies: [a, b] fails at b,
+// and the two states have no common plan. The complement must not make b
+// applicable: the negated read stays.
+TEST(CopyTask, ComplementKeepsTheSemanticsWhenAStepAddsAndDeletes) {
+  GroundModel m;
+  m.atom_text = {"", "(x)", "(g)"};
+  m.initial = {-1, 0, -1};
+  m.actions.push_back({"(a)", {}, {-1}, {{{1}, {1}}}});
+  m.actions.push_back({"(b)", {-1}, {2}, {}});
+  m.goal = {2};
+  const CopyTask t = build_copy_task(m, {full_state(m, {1}), full_state(m, {-1})});
+  ASSERT_TRUE(t.has_not[1]);
+  const search::SimulationResult ab = search::simulate(t.task, actions_named(t.task, {"(a)", "(b)"}));
+  EXPECT_FALSE(ab.applicable);
+  EXPECT_EQ(ab.failed_step, 1u);
+  EXPECT_TRUE(has_atom(ab.final_state, t.atom(0, 1)));
+  EXPECT_TRUE(has_atom(ab.final_state, t.not_atom(0, 1)));
+  EXPECT_TRUE(has_atom(ab.final_state, t.not_atom(1, 1)));
+  EXPECT_EQ(search::solve(t.task).status, search::Status::Exhausted);
+  const CopyTask f = build_copy_task(m, {full_state(m, {-1})});
+  EXPECT_TRUE(search::simulate(f.task, actions_named(f.task, {"(a)", "(b)"})).reaches_goal);
 }
 
 // One state alone: everything that differs nowhere is shared, and the

@@ -100,19 +100,38 @@ class Builder {
       t_.kind[x] = same[x] ? Kind::kShared : Kind::kCopied;
       ++(same[x] ? t_.shared_atoms : t_.copied_atoms);
     }
+    // The atoms read negated somewhere get a complement.
+    t_.has_not.assign(n, 0);
+    auto mark = [&](const std::vector<int>& lits) {
+      for (int l : lits)
+        if (l < 0 && t_.kind[atom_of(l)] != Kind::kStatic) t_.has_not[atom_of(l)] = 1;
+    };
+    for (const GroundAction& a : m_.actions) {
+      mark(a.prec);
+      for (const GroundEffect& w : a.conds) mark(w.cond);
+    }
+    mark(m_.goal);
+    for (const std::vector<int>& c : m_.goal_clauses) mark(c);
+  }
+
+  // Atom x's task atoms, or its complement's, in the layout of its kind.
+  Atom declare(size_t x, const std::string& name) {
+    if (t_.kind[x] == Kind::kShared) return b_.add_atom(name);
+    Atom first = 0;
+    for (size_t c = 0; c < s_.size(); ++c) {
+      const Atom a = b_.add_atom(name + "@" + std::to_string(c));
+      if (c == 0) first = a;
+    }
+    return first;
   }
 
   void declare_atoms() {
     const size_t n = m_.atom_text.size();
+    t_.not_first.assign(n, 0);
     for (size_t x = 1; x < n; ++x) {
-      if (t_.kind[x] == Kind::kShared) {
-        t_.first[x] = b_.add_atom(m_.atom_text[x]);
-      } else if (t_.kind[x] == Kind::kCopied) {
-        for (size_t c = 0; c < s_.size(); ++c) {
-          const Atom a = b_.add_atom(m_.atom_text[x] + "@" + std::to_string(c));
-          if (c == 0) t_.first[x] = a;
-        }
-      }
+      if (t_.kind[x] == Kind::kStatic) continue;
+      t_.first[x] = declare(x, m_.atom_text[x]);
+      if (t_.has_not[x]) t_.not_first[x] = declare(x, "(not " + m_.atom_text[x] + ")");
     }
   }
 
@@ -122,6 +141,7 @@ class Builder {
     const size_t x = atom_of(l);
     if (t_.kind[x] == Kind::kStatic) return value(c, l);
     out.add(t_.atom(c, static_cast<int>(x)), l > 0);
+    if (l < 0 && t_.has_not[x]) out.add(t_.not_atom(c, static_cast<int>(x)), true);
     return true;
   }
 
@@ -139,13 +159,12 @@ class Builder {
   // and deletes.
   void effects(const std::vector<int>& eff, size_t c, bool all, Lits& out) const {
     for (int e : eff) {
-      const size_t x = atom_of(e);
-      if (t_.kind[x] == Kind::kShared) {
-        out.add(t_.first[x], e > 0);
-      } else if (all) {
-        for (size_t k = 0; k < s_.size(); ++k) out.add(t_.atom(k, static_cast<int>(x)), e > 0);
-      } else {
-        out.add(t_.atom(c, static_cast<int>(x)), e > 0);
+      const int x = static_cast<int>(atom_of(e));
+      const bool shared = t_.kind[static_cast<size_t>(x)] == Kind::kShared;
+      const bool complement = t_.has_not[static_cast<size_t>(x)] != 0;
+      for (size_t k = shared || !all ? c : 0; k < (shared || !all ? c + 1 : s_.size()); ++k) {
+        out.add(t_.atom(k, x), e > 0);
+        if (complement) out.add(t_.not_atom(k, x), e < 0);
       }
     }
   }
@@ -185,8 +204,10 @@ class Builder {
     for (size_t x = 1; x < m_.atom_text.size(); ++x) {
       if (t_.kind[x] == Kind::kStatic) continue;
       const size_t copies = t_.kind[x] == Kind::kShared ? 1 : s_.size();
-      for (size_t c = 0; c < copies; ++c)
+      for (size_t c = 0; c < copies; ++c) {
         if (s_[c][x]) init.push_back(t_.atom(c, static_cast<int>(x)));
+        else if (t_.has_not[x]) init.push_back(t_.not_atom(c, static_cast<int>(x)));
+      }
     }
     b_.set_init(init);
   }

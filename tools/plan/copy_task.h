@@ -21,6 +21,15 @@
 // On the benchmarks most atoms are static or shared: a copy costs only the
 // atoms that the uncertainty reaches.
 //
+// An atom x that some precondition, condition or goal reads negated also
+// gets a complement atom "(not x)", added wherever x is deleted and deleted
+// wherever x is added, and every negated read of x also asks for it. The
+// search's delete relaxation ignores negated literals; the complement makes
+// it see that a step must undo x first (bomb: flush the toilet before the
+// next dunk; without it 2 million states on 20 bombs). The semantics stay
+// exact: x false implies the complement true (even when a step adds and
+// deletes x, where x stays true), and the reads keep the negated literal.
+//
 // Goal clauses (disjunctive goals) are compiled with one more action,
 // "(kovrin-reach-goal)", that may end a plan: it sets an atom per clause and
 // copy under each literal of the clause, and no action applies after it; it
@@ -56,6 +65,9 @@ struct CopyTask {
   enum Kind : char { kStatic, kShared, kCopied };
   std::vector<Kind> kind;
   std::vector<search::Atom> first;
+  // Whether atom x has a complement, and its first task atom.
+  std::vector<char> has_not;
+  std::vector<search::Atom> not_first;
   size_t states = 0;
   size_t static_atoms = 0, shared_atoms = 0, copied_atoms = 0;
 
@@ -63,6 +75,10 @@ struct CopyTask {
   search::Atom atom(size_t c, int x) const {
     const size_t i = static_cast<size_t>(x);
     return kind[i] == kShared ? first[i] : first[i] + static_cast<search::Atom>(c);
+  }
+  search::Atom not_atom(size_t c, int x) const {
+    const size_t i = static_cast<size_t>(x);
+    return kind[i] == kShared ? not_first[i] : not_first[i] + static_cast<search::Atom>(c);
   }
 };
 
