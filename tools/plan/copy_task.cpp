@@ -264,7 +264,8 @@ class Builder {
 FullState full_state(const GroundModel& m, const InitialState& open) {
   FullState s(m.atom_text.size(), 0);
   for (size_t x = 1; x < s.size(); ++x) s[x] = m.initial[x] > 0;
-  for (int l : open) s[atom_of(l)] = l > 0;
+  for (int l : open)
+    if (atom_of(l) < s.size()) s[atom_of(l)] = l > 0;
   return s;
 }
 

@@ -411,8 +411,9 @@ int run(const Options& o) {
       try {
         r = sample_plan(model, so);
       } catch (const std::exception& e) {
-        std::cerr << "kovrin-plan: internal error in sampling: " << e.what() << "\n";
-        return 2;
+        // Not to happen; reported as a failure of this mode, nothing claimed.
+        r.status = SampleResult::kTimeLimit;
+        why = std::string("internal error: ") + e.what();
       }
       const std::string size = std::to_string(r.rounds) + " rounds, " + std::to_string(r.sample.size()) +
                                " initial states sampled";
@@ -458,7 +459,7 @@ int run(const Options& o) {
           std::cerr << "kovrin-plan: " << o.problem << ": the initial situation allows no state\n";
           return 2;
         case SampleResult::kTimeLimit:
-          why = "time limit reached after " + size;
+          if (why.empty()) why = "time limit reached after " + size;
           break;
         case SampleResult::kMemoryLimit:
           why = "memory limit reached in the search after " + size;
