@@ -11,11 +11,12 @@
 // S starts with the initial state in which the empty plan fails (so a
 // problem whose goal holds initially everywhere needs no search). Between
 // rounds the last plan is the search's hint (search.h): most of it usually
-// still applies and only the new state's needs are left to find. The copies
-// task itself is built anew each round: that is linear in its size and a
-// small part of a round (new-dispose p7-5: 0.45 s of 7.4 s over 103
-// rounds), while a task extended in place would need the search's tables
-// rebuilt all the same.
+// still applies and only the new state's needs are left to find (blocks b4:
+// 0.27 s with it, over 60 s without; raos-keys p3 0.09 s against 14 s;
+// or-push-to p4-4 2 s against over 60 s). The copies task itself is built
+// anew each round: that is linear in its size and a small part of a round
+// (new-dispose p7-5: 0.45 s of 7.4 s over 103 rounds), while a task
+// extended in place would need the search's tables rebuilt all the same.
 //
 // Runs in the calling process; the time limit holds for the searches (the
 // SAT checks and task builds between them are not interrupted), the memory
