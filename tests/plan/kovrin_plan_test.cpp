@@ -97,7 +97,7 @@ TEST(KovrinPlan, SamplingSolvesInTwoRounds) {
 TEST(KovrinPlan, NoConformantPlanWithItsCertificate) {
   const std::string domain = fixture("plan/two-locks/domain.pddl");
   const std::string problem = fixture("plan/two-locks/problem.pddl");
-  for (const std::string& mode : {"sample", "portfolio"}) {
+  for (const char* mode : {"sample", "portfolio"}) {
     const std::string certificate = temp_file("", ".txt");
     KovrinRun r = plan({"--mode", mode, "--certificate", certificate}, domain, problem);
     EXPECT_EQ(r.status, 1) << r.err;
