@@ -1,0 +1,130 @@
+#include "policy_check.h"
+
+#include "execution_encoder.h"
+
+namespace {
+
+// A branch still to walk: its first node, the encoder's state there.
+struct Frame {
+  int node;
+  size_t step;
+  Encoder::Mark mark;
+  std::vector<BranchStep> branch;
+};
+
+}  // namespace
+
+PolicyFailure check_policy(const GroundModel& m, const Policy& p) {
+  PolicyFailure f;
+  Encoder enc(m);
+  if (!enc.has_initial_state()) {
+    f.kind = PolicyFailure::kNoInitialState;
+    return f;
+  }
+  // Depth first over the branches; a frame per outcome not yet walked.
+  std::vector<Frame> stack;
+  stack.push_back({p.root, 1, enc.mark(), {}});
+  while (!stack.empty()) {
+    Frame fr = std::move(stack.back());
+    stack.pop_back();
+    enc.restore(std::move(fr.mark));
+    auto fail = [&](PolicyFailure::Kind kind, int node, std::vector<int> lits) {
+      f.kind = kind;
+      f.node = node;
+      f.step = fr.step;
+      f.branch = fr.branch;
+      f.literals = std::move(lits);
+      f.state = enc.model_state();
+      return f;
+    };
+    int v = fr.node;
+    while (true) {
+      const PolicyNode& x = p.nodes[static_cast<size_t>(v)];
+      if (x.kind == PolicyNode::kGoal) {
+        std::vector<int> g = enc.failing_goal();
+        if (!g.empty()) return fail(PolicyFailure::kGoal, v, std::move(g));
+        break;
+      }
+      if (x.kind == PolicyNode::kAction) {
+        const GroundAction& a = m.actions[static_cast<size_t>(x.index)];
+        if (int l = enc.failing_precondition(a.prec)) return fail(PolicyFailure::kPrecondition, v, {l});
+        int atom = 0;
+        std::vector<int> ignored;
+        enc.apply(a, atom, ignored);
+        v = x.next;
+        ++fr.step;
+        continue;
+      }
+      const GroundObservation& o = m.observations[static_cast<size_t>(x.index)];
+      if (int l = enc.failing_precondition(o.prec)) return fail(PolicyFailure::kPrecondition, v, {l});
+      // The false branch waits on the stack; the true one goes on here.
+      const Encoder::Mark here = enc.mark();
+      int true_child = -1;
+      bool true_possible = false;
+      for (bool value : {false, true}) {
+        enc.restore(here);
+        if (!enc.enter_branch(value ? x.atom : -x.atom)) continue;
+        const int child = value ? x.if_true : x.if_false;
+        if (child < 0) {
+          f.kind = PolicyFailure::kMissingBranch;
+          f.node = v;
+          f.step = fr.step;
+          f.branch = fr.branch;
+          f.outcome = value;
+          f.literals = {value ? x.atom : -x.atom};
+          f.state = enc.branch_state();
+          return f;
+        }
+        std::vector<BranchStep> b = fr.branch;
+        b.push_back({v, value});
+        if (value) {
+          true_possible = true;
+          true_child = child;
+          fr.branch = std::move(b);
+        } else {
+          stack.push_back({child, fr.step + 1, enc.mark(), std::move(b)});
+        }
+      }
+      if (!true_possible) break;
+      v = true_child;
+      ++fr.step;
+    }
+  }
+  return f;
+}
+
+std::string policy_failure_text(const GroundModel& m, const Policy& p, const PolicyFailure& f) {
+  std::string s = "Policy invalid: ";
+  if (!f.branch.empty()) s += "branch " + branch_text(m, p, f.branch) + ": ";
+  const PolicyNode& x = p.nodes[static_cast<size_t>(f.node)];
+  const std::string step = "step " + std::to_string(f.step) + " (node " + std::to_string(p.id(f.node)) + ", ";
+  switch (f.kind) {
+    case PolicyFailure::kPrecondition:
+      s += step +
+           (x.kind == PolicyNode::kAction ? m.actions[static_cast<size_t>(x.index)].pddl
+                                          : m.observations[static_cast<size_t>(x.index)].pddl) +
+           "): precondition " + literal_text(m, f.literals[0]) + " does not hold";
+      break;
+    case PolicyFailure::kGoal: {
+      std::string g;
+      if (f.literals.size() == 1) {
+        g = literal_text(m, f.literals[0]);
+      } else {
+        g = "(or";
+        for (int l : f.literals) g += " " + literal_text(m, l);
+        g += ")";
+      }
+      s += "leaf at step " + std::to_string(f.step) + " (node " + std::to_string(p.id(f.node)) + "): the goal " + g +
+           " does not hold";
+      break;
+    }
+    case PolicyFailure::kMissingBranch:
+      s += step + m.observations[static_cast<size_t>(x.index)].pddl + "): no branch for " +
+           literal_text(m, f.literals[0]) + ", which can occur";
+      break;
+    case PolicyFailure::kNone:
+    case PolicyFailure::kNoInitialState:
+      return "";
+  }
+  return s + "\n" + state_text(m, f.state);
+}
