@@ -21,17 +21,27 @@
 #include <vector>
 
 #include "child_process.h"
+#include "policy_builder.h"
+#include "policy_dot.h"
+#include "policy_simulate.h"
 #include "solve_one.h"
+#include "validate/concrete_states.h"
 #include "validate/ground_model.h"
 #include "validate/plan_check.h"
 #include "validate/plan_file.h"
+#include "validate/policy.h"
+#ifdef KOVRIN_HAVE_JSON
+#include "validate/policy_json.h"
+#endif
 
 namespace {
 
 const char* const kUsage =
     "Usage: kovrin-plan [options] DOMAIN PROBLEM\n"
     "Finds a conformant plan of the uncertain problem DOMAIN/PROBLEM, checks it in\n"
-    "every initial state and prints it, one step a line.\n"
+    "every initial state and prints it, one step a line. For a contingent problem\n"
+    "(with :observe actions) it builds a policy, checks every branch in every initial\n"
+    "state its observations allow and prints it as an indented tree.\n"
     "Options:\n"
     "  --translation 'FLAGS'  run this translation only (kovrin's flags, e.g. '-t0')\n"
     "  --planner 'CMD'        solve the translation with an outside classical planner:\n"
@@ -40,6 +50,12 @@ const char* const kUsage =
     "  --memory-limit MIB     for the search's tables (default 16384)\n"
     "  --write-plan FILE      also write the plan to FILE\n"
     "  --trace FILE           write the translation's trace to FILE\n"
+    "Contingent problems:\n"
+    "  --policy-json FILE     also write the policy in JSON (read by kovrin-validate)\n"
+    "  --dot FILE             also write a Graphviz drawing of the policy\n"
+    "  --simulate             run the policy from one initial state and print the trace\n"
+    "  --initial-state 'ATOMS' that state: the open atoms true in it, e.g. '(opened p1-2)'\n"
+    "  --seed N               draw that state at random with this seed (default 1)\n"
     "  -h, --help             this text\n"
     "Exit status: 0 a plan, checked valid; 1 no plan found; 2 bad input.\n";
 
@@ -50,6 +66,9 @@ const char* const kUsage =
 
 struct Options {
   std::string domain, problem, write_plan, trace, planner;
+  std::string policy_json, dot, initial_state;
+  bool simulate = false, has_initial_state = false;
+  uint64_t seed = 1;
   std::vector<std::string> translation;  // empty: the portfolio
   bool one_translation = false;
   double time_limit = 1800;
@@ -80,11 +99,33 @@ Options parse_options(int argc, char** argv) {
     if (a == "-h" || a == "--help") {
       std::cout << kUsage;
       std::exit(0);
+    } else if (a == "--simulate") {
+      o.simulate = true;
     } else if (a == "--translation" || a == "--planner" || a == "--time-limit" || a == "--memory-limit" ||
-               a == "--write-plan" || a == "--trace") {
+               a == "--write-plan" || a == "--trace" || a == "--policy-json" || a == "--dot" ||
+               a == "--initial-state" || a == "--seed") {
       if (i + 1 >= argc) usage_error(a + " needs a value");
       const std::string v = argv[++i];
-      if (a == "--translation") {
+      if (a == "--policy-json") {
+#ifndef KOVRIN_HAVE_JSON
+        usage_error("--policy-json: this build has no JSON library (Debian: nlohmann-json3-dev)");
+#endif
+        o.policy_json = v;
+      } else if (a == "--dot") {
+        o.dot = v;
+      } else if (a == "--initial-state") {
+        o.initial_state = v;
+        o.has_initial_state = true;
+        o.simulate = true;
+      } else if (a == "--seed") {
+        char* end = nullptr;
+        errno = 0;
+        const unsigned long long n = std::strtoull(v.c_str(), &end, 10);
+        if (v.empty() || v[0] == '-' || *end != '\0' || errno != 0 || n == 0)
+          usage_error("--seed needs a positive number, not '" + v + "'");
+        o.seed = n;
+        o.simulate = true;
+      } else if (a == "--translation") {
         o.translation = words(v);
         o.one_translation = true;
         for (const std::string& w : o.translation)
@@ -277,6 +318,80 @@ std::string fixed(const std::string& seconds) {
   return buf;
 }
 
+bool write_text_file(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+  out.close();
+  if (!out) std::cerr << "kovrin-plan: cannot write " << path << ": " << std::strerror(errno) << "\n";
+  return static_cast<bool>(out);
+}
+
+int run_contingent(const Options& o, const GroundModel& model, std::chrono::steady_clock::time_point start) {
+  if (o.one_translation || !o.planner.empty() || !o.write_plan.empty())
+    usage_error("--translation, --planner and --write-plan are for conformant problems; this one has :observe actions");
+  std::vector<int> simulated;
+  if (o.has_initial_state) {
+    const std::string error = parse_initial_state(model, o.initial_state, simulated);
+    if (!error.empty()) usage_error("--initial-state: " + error);
+    if (!allowed(model, simulated)) usage_error("--initial-state: the initial situation does not allow this state");
+  }
+  PolicyBuildOptions bo;
+  bo.time_limit_seconds = o.time_limit - seconds_since(start);
+  bo.memory_limit_bytes = o.memory_limit;
+  const PolicyBuildResult r = build_policy(model, bo);
+  switch (r.status) {
+    case PolicyBuildResult::kChecked:
+      break;
+    case PolicyBuildResult::kNoInitialState:
+      std::cerr << "kovrin-plan: " << o.problem << ": the initial situation allows no state\n";
+      return 2;
+    case PolicyBuildResult::kUnsupported:
+      std::cerr << "kovrin-plan: " << o.problem << ": " << r.why << "\n";
+      return 2;
+    default:
+      std::cerr << "kovrin-plan: no policy found: " << r.why << "\n"
+                << "kovrin-plan: " << r.rounds << " rounds, " << r.sample << " initial states planned for, "
+                << r.searches << " searches\n";
+      return 1;
+  }
+  const Policy& p = r.policy;
+  if (!o.dot.empty()) {
+    std::ostringstream dot;
+    write_policy_dot(model, p, dot);
+    if (!write_text_file(o.dot, dot.str())) return 2;
+  }
+#ifdef KOVRIN_HAVE_JSON
+  if (!o.policy_json.empty() && !write_policy_json(model, p, o.policy_json, o.domain, o.problem)) {
+    std::cerr << "kovrin-plan: cannot write " << o.policy_json << ": " << std::strerror(errno) << "\n";
+    return 2;
+  }
+#endif
+  print_policy(model, p, std::cout);
+  if (o.simulate) {
+    if (!o.has_initial_state) {
+      InitialStateSampler sampler(model, o.seed);
+      sampler.next(simulated);
+    }
+    std::cout << "\n";
+    // The policy passed the check, so a failing run would be our error.
+    if (!simulate_policy(model, p, simulated, std::cout)) {
+      std::cout.flush();
+      std::cerr << "kovrin-plan: internal error: the checked policy fails in the simulated state\n";
+      return 3;
+    }
+  }
+  std::cout.flush();
+  const PolicySummary s = summarize(p);
+  std::cerr << "kovrin-plan: policy of " << s.nodes << " nodes: " << s.steps << " steps, " << s.observations
+            << " observations, " << s.leaves << " leaves, depth " << s.depth
+            << "; valid on every branch in every initial state\n"
+            << "kovrin-plan: " << r.rounds << " rounds, " << r.sample << " initial states planned for, "
+            << r.searches << " searches; search " << fixed(std::to_string(r.search_seconds)) << " s, check "
+            << fixed(std::to_string(r.check_seconds)) << " s, total " << fixed(std::to_string(seconds_since(start)))
+            << " s\n";
+  return 0;
+}
+
 int run(const Options& o) {
   const auto start = std::chrono::steady_clock::now();
   for (const std::string& f : {o.domain, o.problem})
@@ -284,7 +399,10 @@ int run(const Options& o) {
       std::cerr << "kovrin-plan: cannot read " << f << ": " << std::strerror(errno) << "\n";
       return 2;
     }
-  const GroundModel model = load_ground_model(o.domain, o.problem);
+  const GroundModel model = load_ground_model(o.domain, o.problem, true);
+  if (model.contingent) return run_contingent(o, model, start);
+  if (!o.policy_json.empty() || !o.dot.empty() || o.simulate)
+    usage_error("--policy-json, --dot and --simulate are for contingent problems (with :observe actions)");
 
   std::vector<std::vector<std::string>> configurations;
   if (o.one_translation) {
