@@ -40,11 +40,16 @@ class Builder {
     std::vector<CopyStep> plan;
     if (!search(states, plan)) return -1;
 
-    // Follows the plan; `hole` is where the next node's number goes.
+    // Follows the plan. The next node's number goes into field `hole_field`
+    // of node `hole_node` (nodes_ grows meanwhile, so no pointers).
     int first = -1;
-    int* hole = &first;
+    int hole_node = -1;
+    int PolicyNode::*hole_field = &PolicyNode::next;
     auto link = [&](int node) {
-      *hole = node;
+      if (hole_node < 0)
+        first = node;
+      else
+        nodes_[static_cast<size_t>(hole_node)].*hole_field = node;
     };
     std::vector<std::pair<std::vector<ConcreteState>, int>> seen;  // memo entries of this plan's nodes
     for (size_t k = 0; k <= plan.size(); ++k) {
@@ -52,12 +57,10 @@ class Builder {
       states.erase(std::unique(states.begin(), states.end()), states.end());
       if (auto it = memo_.find(states); it != memo_.end() && k > 0) {
         link(it->second);
-        hole = nullptr;
         break;
       }
       if (k == plan.size()) {
         link(goal_node_);
-        hole = nullptr;
         break;
       }
       const CopyStep& s = plan[k];
@@ -65,20 +68,21 @@ class Builder {
         const int node = add({PolicyNode::kAction, s.index});
         seen.push_back({states, node});
         link(node);
-        hole = &nodes_[static_cast<size_t>(node)].next;
+        hole_node = node;
+        hole_field = &PolicyNode::next;
         for (ConcreteState& st : states) st = progress(m_.actions[static_cast<size_t>(s.index)], st);
         continue;
       }
       std::vector<ConcreteState> yes, no;
       for (ConcreteState& st : states) (holds(st, s.atom) ? yes : no).push_back(st);
-      PolicyNode obs{PolicyNode::kObserve, s.index, s.atom};
-      const int node = add(obs);
+      const int node = add({PolicyNode::kObserve, s.index, s.atom});
       seen.push_back({states, node});
       link(node);
+      hole_node = node;
       if (yes.empty() || no.empty()) {
         // Nothing sampled splits here: the plan goes on in the branch the
         // states take; the other waits for a counterexample.
-        hole = yes.empty() ? &nodes_[static_cast<size_t>(node)].if_false : &nodes_[static_cast<size_t>(node)].if_true;
+        hole_field = yes.empty() ? &PolicyNode::if_false : &PolicyNode::if_true;
         continue;
       }
       for (const auto& [st, n] : seen) memo_.emplace(st, n);
@@ -88,7 +92,6 @@ class Builder {
       if (f < 0) return -1;
       nodes_[static_cast<size_t>(node)].if_true = t;
       nodes_[static_cast<size_t>(node)].if_false = f;
-      hole = nullptr;
       break;
     }
     for (const auto& [st, n] : seen) memo_.emplace(st, n);
