@@ -95,7 +95,10 @@ TEST(KovrinPlan, BadInputAndUsage) {
       {{"--time-limit", "soon", kParcelsDomain, kParcelsProblem}, 2, "--time-limit needs a positive number"},
       {{"--bogus", kParcelsDomain, kParcelsProblem}, 2, "unknown option --bogus"},
       {{kParcelsDomain}, 2, "expected DOMAIN PROBLEM"},
-      {{fixture("contingent/probe-domain.pddl"), fixture("contingent/probe-problem.pddl")}, 2, ":observe"},
+      // Contingent problems get policies; translations are for conformant ones.
+      {{"--translation", "-t0", fixture("contingent/probe-domain.pddl"), fixture("contingent/probe-problem.pddl")},
+       2,
+       ":observe"},
   };
   for (const Case& c : cases) {
     KovrinRun r = run_program(KOVRIN_PLAN_BINARY, c.args);

@@ -263,7 +263,9 @@ GroundModel load_ground_model(const std::string& domain_path, const std::string&
     rescue_later();
     expandSchemaEffects();
     if (observation_detected && !allow_contingent)
-      refuse(domain_path + ": the domain has :observe actions; only conformant plans are checked");
+      refuse(domain_path +
+             ": the domain has :observe actions; only conformant plans are checked (a contingent problem takes a "
+             "policy in JSON form)");
     initialize();
     initInstanceDB();
 

@@ -27,7 +27,7 @@ std::string policy_structure_error(const GroundModel& m, const Policy& p) {
   if (p.root < 0 || p.root >= n) return "the root is not a node";
   for (int i = 0; i < n; ++i) {
     const PolicyNode& x = p.nodes[static_cast<size_t>(i)];
-    const std::string at = "node " + std::to_string(i) + ": ";
+    const std::string at = "node " + std::to_string(p.id(i)) + ": ";
     if (x.kind == PolicyNode::kAction) {
       if (x.index < 0 || static_cast<size_t>(x.index) >= m.actions.size()) return at + "no such action";
       if (x.next < 0 || x.next >= n) return at + "the next node is not a node";
@@ -53,7 +53,7 @@ std::string policy_structure_error(const GroundModel& m, const Policy& p) {
       if (k < next.size()) {
         const int w = next[k++];
         if (w < 0) continue;
-        if (color[static_cast<size_t>(w)] == 1) return "node " + std::to_string(w) + " is reached from itself";
+        if (color[static_cast<size_t>(w)] == 1) return "node " + std::to_string(p.id(w)) + " is reached from itself";
         if (color[static_cast<size_t>(w)] == 0) {
           color[static_cast<size_t>(w)] = 1;
           stack.push_back({w, 0});

@@ -156,6 +156,6 @@ Policy read_policy_json(const GroundModel& m, const std::string& path) {
   }
   p.root = reference(doc, "root", "the policy", false);
   const std::string error = policy_structure_error(m, p);
-  if (!error.empty()) refuse(path, error + " (nodes counted by position in \"nodes\", from 0)");
+  if (!error.empty()) refuse(path, error);
   return p;
 }
