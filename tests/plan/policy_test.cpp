@@ -5,6 +5,7 @@
 // value of their atom), and checked by kovrin-validate.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <map>
 #include <string>
@@ -243,11 +244,24 @@ TEST(Policies, BadInput) {
     EXPECT_EQ(r.out, "");
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
   }
-  // Policy options on a conformant problem.
-  KovrinRun r = plan({"--dot", temp_file("", ".dot")}, fixture("plan/parcels/domain.pddl"),
+  KovrinRun r = plan({"--dot", temp_file("", ".dot"), "--translation", "-t0"}, fixture("plan/parcels/domain.pddl"),
                      fixture("plan/parcels/problem.pddl"));
   EXPECT_EQ(r.status, 2);
-  EXPECT_NE(r.err.find("are for contingent problems"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("do not go with --policy-json"), std::string::npos) << r.err;
+}
+
+// A conformant problem asked for a policy gets one branch: the bomb is in
+// one of three parcels, so all three are dunked (by hand), in some order.
+TEST(Policies, ConformantProblemGetsOneBranch) {
+  KovrinRun r = plan({"--dot", temp_file("", ".dot")}, fixture("plan/parcels/domain.pddl"),
+                     fixture("plan/parcels/problem.pddl"));
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<std::string> steps = lines_of(r.out);
+  ASSERT_EQ(steps.size(), 4u) << r.out;
+  EXPECT_EQ(steps[3], "done");
+  steps.pop_back();
+  std::sort(steps.begin(), steps.end());
+  EXPECT_EQ(steps, (std::vector<std::string>{"(dunk a)", "(dunk b)", "(dunk c)"})) << r.out;
 }
 
 }  // namespace

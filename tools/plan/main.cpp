@@ -328,7 +328,10 @@ bool write_text_file(const std::string& path, const std::string& text) {
 
 int run_contingent(const Options& o, const GroundModel& model, std::chrono::steady_clock::time_point start) {
   if (o.one_translation || !o.planner.empty() || !o.write_plan.empty())
-    usage_error("--translation, --planner and --write-plan are for conformant problems; this one has :observe actions");
+    usage_error(model.contingent
+                    ? "--translation, --planner and --write-plan are for conformant problems; this one has :observe "
+                      "actions"
+                    : "--translation, --planner and --write-plan do not go with --policy-json, --dot or --simulate");
   std::vector<int> simulated;
   if (o.has_initial_state) {
     const std::string error = parse_initial_state(model, o.initial_state, simulated);
@@ -338,6 +341,7 @@ int run_contingent(const Options& o, const GroundModel& model, std::chrono::stea
   PolicyBuildOptions bo;
   bo.time_limit_seconds = o.time_limit - seconds_since(start);
   bo.memory_limit_bytes = o.memory_limit;
+  bo.progress = &std::cerr;
   const PolicyBuildResult r = build_policy(model, bo);
   switch (r.status) {
     case PolicyBuildResult::kChecked:
@@ -400,9 +404,9 @@ int run(const Options& o) {
       return 2;
     }
   const GroundModel model = load_ground_model(o.domain, o.problem, true);
-  if (model.contingent) return run_contingent(o, model, start);
-  if (!o.policy_json.empty() || !o.dot.empty() || o.simulate)
-    usage_error("--policy-json, --dot and --simulate are for contingent problems (with :observe actions)");
+  // A conformant problem asked for a policy gets one: a single branch.
+  if (model.contingent || !o.policy_json.empty() || !o.dot.empty() || o.simulate)
+    return run_contingent(o, model, start);
 
   std::vector<std::vector<std::string>> configurations;
   if (o.one_translation) {

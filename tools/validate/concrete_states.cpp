@@ -55,6 +55,7 @@ struct InitialStateSampler::Impl {
   bool done = false;
 
   explicit Impl(const GroundModel& m, uint64_t seed) {
+    solver.set("quiet", 1);  // standard output is the caller's
     for (size_t a = 1; a < m.initial.size(); ++a)
       if (m.initial[a] == 0) {
         open.push_back(static_cast<int>(a));

@@ -10,6 +10,7 @@ Encoder::Encoder(const GroundModel& m) : model_(m) {
   cur_.assign(n, -kTrue);
   add_of_.resize(n);
   del_of_.resize(n);
+  solver_.set("quiet", 1);  // standard output is the caller's
   solver_.add(kTrue);
   solver_.add(0);
   for (size_t a = 1; a < n; ++a) {
