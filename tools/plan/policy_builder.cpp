@@ -185,6 +185,26 @@ class Builder {
   PolicyBuildResult::Status failure_ = PolicyBuildResult::kNoPolicy;
 };
 
+// Whether the policy takes the state to the goal: a plain run, far cheaper
+// than the SAT check, to find counterexamples among fresh samples.
+bool reaches_goal(const GroundModel& m, const Policy& p, ConcreteState s) {
+  int v = p.root;
+  for (size_t guard = 0; guard <= p.nodes.size() && v >= 0; ++guard) {
+    const PolicyNode& x = p.nodes[static_cast<size_t>(v)];
+    if (x.kind == PolicyNode::kGoal) return goal_holds(m, s);
+    if (x.kind == PolicyNode::kAction) {
+      const GroundAction& a = m.actions[static_cast<size_t>(x.index)];
+      if (!holds_all(s, a.prec)) return false;
+      s = progress(a, s);
+      v = x.next;
+    } else {
+      if (!holds_all(s, m.observations[static_cast<size_t>(x.index)].prec)) return false;
+      v = holds(s, x.atom) ? x.if_true : x.if_false;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 PolicyBuildResult build_policy(const GroundModel& m, const PolicyBuildOptions& o) {
@@ -219,11 +239,32 @@ PolicyBuildResult build_policy(const GroundModel& m, const PolicyBuildOptions& o
       return r;
     }
     Policy p = b.policy_from(root);
+    // Fresh samples first: those the policy fails join the sample without
+    // a SAT check.
+    size_t fresh_failures = 0;
+    for (size_t k = 0; k < o.fresh_per_round && sampler.next(open); ++k) {
+      ConcreteState s = initial_concrete(m, open);
+      if (!reaches_goal(m, p, s)) {
+        sample.push_back(std::move(s));
+        ++fresh_failures;
+      }
+    }
+    if (fresh_failures) {
+      if (o.progress)
+        *o.progress << "kovrin-plan: round " << r.rounds << ": " << r.sample << " initial states, " << p.nodes.size()
+                    << " nodes, fails in " << fresh_failures << " fresh samples\n";
+      if (b.left() <= 0) {
+        r.status = PolicyBuildResult::kTimeLimit;
+        r.why = "time limit reached";
+        return r;
+      }
+      continue;
+    }
     const auto t0 = Clock::now();
     const PolicyFailure f = check_policy(m, p);
     r.check_seconds += seconds_since(t0);
     if (o.progress)
-      *o.progress << "kovrin-plan: round " << r.rounds << ": " << sample.size() << " initial states, "
+      *o.progress << "kovrin-plan: round " << r.rounds << ": " << r.sample << " initial states, "
                   << p.nodes.size() << " nodes, " << (f.kind == PolicyFailure::kNone ? "checked" : "a counterexample")
                   << "\n";
     if (f.kind == PolicyFailure::kNone) {

@@ -7,7 +7,9 @@
 // reuses its node, so the policy is a graph. The policy is then checked by
 // SAT in every initial state; an initial state where it fails joins the
 // sample and the policy is built again (reusing every node whose belief
-// comes back), until it passes or time runs out.
+// comes back), until it passes or time runs out. Before the SAT check a
+// batch of fresh initial states is run through the policy state by state,
+// which finds most counterexamples at a fraction of the check's cost.
 //
 // Cost: a search per belief where the policy splits (tasks as large as
 // policy_copies.h says), a SAT check per round, and as many rounds as
@@ -25,6 +27,9 @@ struct PolicyBuildOptions {
   double time_limit_seconds = 1800;
   size_t memory_limit_bytes = size_t{16384} << 20;
   size_t first_sample = 8;   // initial states drawn before the first round
+  // Fresh initial states run through each round's policy before the SAT
+  // check; those it fails join the sample.
+  size_t fresh_per_round = 32;
   std::ostream* progress = nullptr;  // a line per round when set
 };
 

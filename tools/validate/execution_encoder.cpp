@@ -73,6 +73,34 @@ int Encoder::failing_precondition(const std::vector<int>& prec) {
   return 0;
 }
 
+std::vector<int> Encoder::values(const std::vector<int>& problem_lits) const {
+  std::vector<int> v;
+  v.reserve(problem_lits.size());
+  for (int l : problem_lits) v.push_back(value(l));
+  return v;
+}
+
+bool Encoder::some_false(const std::vector<int>& lits) {
+  scratch_.clear();
+  bool constant_false = false;
+  for (int v : lits) {
+    if (v == -kTrue) constant_false = true;
+    if (v != kTrue && v != -kTrue) scratch_.push_back(-v);
+  }
+  if (constant_false) return solve() == kSat;
+  if (scratch_.empty()) return false;
+  const int act = fresh();
+  scratch_.push_back(-act);
+  clause(scratch_);
+  solver_.assume(act);
+  return solve() == kSat;
+}
+
+void Encoder::add_facts(const std::vector<int>& lits) {
+  for (int v : lits)
+    if (v != kTrue) guarded_clause({v});
+}
+
 void Encoder::apply(const GroundAction& a, int& add_delete_atom, std::vector<int>& add_delete_state) {
   cond_.clear();
   for (const GroundEffect& w : a.conds) cond_.push_back(condition(w.cond));

@@ -34,6 +34,15 @@ class Encoder {
   // follow under the guard.
   int failing_precondition(const std::vector<int>& prec);
 
+  // Questions about many steps at once, for long runs of steps: the solver
+  // literals of problem literals now; whether some state under the guard
+  // makes one of `lits` false (a model is then at hand); the value of a
+  // solver literal in that model; facts that hold under the guard.
+  std::vector<int> values(const std::vector<int>& problem_lits) const;
+  bool some_false(const std::vector<int>& lits);
+  bool false_in_model(int lit) { return lit != kTrue && (lit == -kTrue || solver_.val(lit) < 0); }
+  void add_facts(const std::vector<int>& lits);
+
   // Applies `a`: conditions read the state before the step, deletes apply
   // before adds. Reports one atom that some reachable state both adds and
   // deletes, with that state.

@@ -39,24 +39,49 @@ PolicyFailure check_policy(const GroundModel& m, const Policy& p) {
     };
     int v = fr.node;
     while (true) {
+      // The run of steps up to the next observation or leaf is asked about
+      // in one SAT call: some precondition failing in some state.
+      struct Step {
+        int node;
+        std::vector<int> prec;  // solver literals of the precondition, then
+      };
+      std::vector<Step> run;
+      std::vector<int> all;
+      const size_t first_step = fr.step;
+      for (;;) {
+        const PolicyNode& y = p.nodes[static_cast<size_t>(v)];
+        if (y.kind == PolicyNode::kGoal) break;
+        const std::vector<int>& prec = y.kind == PolicyNode::kAction ? m.actions[static_cast<size_t>(y.index)].prec
+                                                                     : m.observations[static_cast<size_t>(y.index)].prec;
+        run.push_back({v, enc.values(prec)});
+        all.insert(all.end(), run.back().prec.begin(), run.back().prec.end());
+        if (y.kind == PolicyNode::kObserve) break;
+        int atom = 0;
+        std::vector<int> ignored;
+        enc.apply(m.actions[static_cast<size_t>(y.index)], atom, ignored);
+        v = y.next;
+        ++fr.step;
+      }
+      if (enc.some_false(all)) {
+        for (size_t i = 0; i < run.size(); ++i) {
+          const PolicyNode& y = p.nodes[static_cast<size_t>(run[i].node)];
+          const std::vector<int>& prec = y.kind == PolicyNode::kAction
+                                             ? m.actions[static_cast<size_t>(y.index)].prec
+                                             : m.observations[static_cast<size_t>(y.index)].prec;
+          for (size_t k = 0; k < prec.size(); ++k)
+            if (enc.false_in_model(run[i].prec[k])) {
+              fr.step = first_step + i;
+              return fail(PolicyFailure::kPrecondition, run[i].node, {prec[k]});
+            }
+        }
+      }
+      enc.add_facts(all);
       const PolicyNode& x = p.nodes[static_cast<size_t>(v)];
       if (x.kind == PolicyNode::kGoal) {
         std::vector<int> g = enc.failing_goal();
         if (!g.empty()) return fail(PolicyFailure::kGoal, v, std::move(g));
         break;
       }
-      if (x.kind == PolicyNode::kAction) {
-        const GroundAction& a = m.actions[static_cast<size_t>(x.index)];
-        if (int l = enc.failing_precondition(a.prec)) return fail(PolicyFailure::kPrecondition, v, {l});
-        int atom = 0;
-        std::vector<int> ignored;
-        enc.apply(a, atom, ignored);
-        v = x.next;
-        ++fr.step;
-        continue;
-      }
-      const GroundObservation& o = m.observations[static_cast<size_t>(x.index)];
-      if (int l = enc.failing_precondition(o.prec)) return fail(PolicyFailure::kPrecondition, v, {l});
       // The false branch waits on the stack; the true one goes on here.
       const Encoder::Mark here = enc.mark();
       int true_child = -1;
