@@ -53,7 +53,7 @@ run_one() {
     vrc=$?
     how=$(grep -o 'policy of .*;' "$err" | head -n1)
   else
-    how=$(grep -m1 'kovrin-plan' "$err" | cut -c1-100)
+    how=$(grep -m1 -e 'no policy found' -e 'kovrin-plan: [^r]' "$err" | cut -c1-100)
   fi
   printf '%s\t%d\t%.2f\t%s\t%s\n' "$p" "$rc" "$(echo "$end - $start" | bc)" "$vrc" "$how"
   rm -f "$out" "$err" "$json"

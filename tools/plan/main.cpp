@@ -3,7 +3,9 @@
 // in a process of its own: the translation, then the built-in search on the
 // translated task in memory, or an outside planner on the written files. The
 // plan is mapped back to the original actions and checked by the SAT check
-// of kovrin-validate before anything is printed.
+// of kovrin-validate before anything is printed. A contingent problem gets a
+// policy instead (policy_builder.h), built in this process and checked on
+// every branch by the policy check of kovrin-validate before it is printed.
 #include <stdlib.h>
 #include <unistd.h>
 
