@@ -45,8 +45,9 @@ std::string key(const std::string& s) {
 // (the simulator of the support folder does not load observations).
 // Returns "" when the goal is reached everywhere, else the first failure.
 std::string brute_force(const std::string& domain, const std::string& problem, const std::string& policy_path,
-                        const std::map<std::string, std::vector<std::string>>& observation_prec = {}) {
-  ConformantLoad load = load_conformant(domain, problem);
+                        const std::map<std::string, std::vector<std::string>>& observation_prec = {},
+                        bool negative_preconditions = false) {
+  ConformantLoad load = load_conformant(domain, problem, negative_preconditions);
   if (!load.problem) return "load: " + load.error;
   const ConformantProblem& p = *load.problem;
   std::map<std::string, int> atom;
@@ -135,6 +136,37 @@ TEST(Policies, TwoDoorsPrintedAsATree) {
   EXPECT_EQ(brute_force(pfix("doors-d"), pfix("doors-p"), json), "");
   KovrinRun v = run_program(KOVRIN_VALIDATE_BINARY, {pfix("doors-d"), pfix("doors-p"), json});
   EXPECT_EQ(v.status, 0) << v.out << v.err;
+#endif
+}
+
+// One lamp of two is on; each branch switches its own off, and then both
+// are in the one state where no lamp is on: the policy leaves from one
+// shared node, printed once with a label and drawn once (by hand).
+TEST(Policies, BranchesThatMeetShareANode) {
+  const std::string json = temp_file("", ".json"), dot_file = temp_file("", ".dot");
+  std::vector<std::string> options{"--dot", dot_file};
+#ifdef KOVRIN_TEST_JSON
+  options.insert(options.end(), {"--policy-json", json});
+#endif
+  KovrinRun r = plan(options, pfix("switches-d"), pfix("switches-p"));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "(look)\n"
+            "if (on-a):\n"
+            "  (switch-a)\n"
+            "  [1]:\n"
+            "  (leave)\n"
+            "  done\n"
+            "else:\n"
+            "  (switch-b)\n"
+            "  continue at [1]\n");
+  EXPECT_NE(r.err.find("policy of 5 nodes: 3 steps, 1 observations, 1 leaves, depth 3;"), std::string::npos) << r.err;
+  const std::string dot = read_file(dot_file);
+  size_t leave = 0;
+  for (size_t at = dot.find("(leave)"); at != std::string::npos; at = dot.find("(leave)", at + 1)) ++leave;
+  EXPECT_EQ(leave, 1u) << dot;
+#ifdef KOVRIN_TEST_JSON
+  EXPECT_EQ(brute_force(pfix("switches-d"), pfix("switches-p"), json, {}, true), "");
 #endif
 }
 
