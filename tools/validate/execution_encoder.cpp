@@ -177,13 +177,13 @@ bool Encoder::enter_branch(int l) {
   branch_state_ = model_state();
   if (v == kTrue) return true;
   const int g = fresh();  // g: the parent's guard and the outcome
-  clause({-g, v});
-  if (guard_) clause({-g, guard_});
+  raw_clause({-g, v});
+  if (guard_) raw_clause({-g, guard_});
   guard_ = g;
   return true;
 }
 
-void Encoder::clause(const std::vector<int>& lits) {
+void Encoder::raw_clause(const std::vector<int>& lits) {
   for (int l : lits)
     if (l == kTrue) return;
   for (int l : lits)
@@ -191,10 +191,26 @@ void Encoder::clause(const std::vector<int>& lits) {
   solver_.add(0);
 }
 
+void Encoder::clause(const std::vector<int>& lits) {
+  if (!guard_) {
+    raw_clause(lits);
+    return;
+  }
+  for (int l : lits)
+    if (l == kTrue) return;
+  for (int l : lits)
+    if (l != -kTrue) solver_.add(l);
+  solver_.add(-guard_);
+  solver_.add(0);
+}
+
 void Encoder::guarded_clause(std::initializer_list<int> lits) {
   clause_buf_.assign(lits);
-  if (guard_) clause_buf_.push_back(-guard_);
   clause(clause_buf_);
+}
+
+void Encoder::close_branch(int guard) {
+  if (guard) raw_clause({-guard});
 }
 
 int Encoder::condition(const std::vector<int>& lits) {

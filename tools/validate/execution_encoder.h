@@ -66,6 +66,11 @@ class Encoder {
   // Enters the branch where the problem literal `l` holds now; false (and
   // the guard unchanged) when no reachable state under the guard has it.
   bool enter_branch(int l);
+  // Ends a branch for good: its clauses are satisfied from now on, and the
+  // solver drops them instead of propagating them in every later question.
+  // Without it the work of each question grows with every branch checked.
+  void close_branch(int guard);
+  int guard() const { return guard_; }
   // An initial state of the branch last entered.
   const std::vector<int>& branch_state() const { return branch_state_; }
 
@@ -76,14 +81,21 @@ class Encoder {
   int fresh() { return ++vars_; }
   int solve();
 
-  // Adds a clause; literals of constant value are folded away.
+  // Adds a clause that holds under the current guard (every clause of a
+  // branch is, so that closing the branch retires them all); literals of
+  // constant value are folded away.
   void clause(const std::vector<int>& lits);
   void clause(std::initializer_list<int> lits) {
     clause_buf_.assign(lits);
     clause(clause_buf_);
   }
-  // A clause that holds under the current guard only.
   void guarded_clause(std::initializer_list<int> lits);
+  // A clause that holds everywhere.
+  void raw_clause(const std::vector<int>& lits);
+  void raw_clause(std::initializer_list<int> lits) {
+    clause_buf_.assign(lits);
+    raw_clause(clause_buf_);
+  }
 
   // Solver literal of a conjunction of condition literals.
   int condition(const std::vector<int>& lits);

@@ -1,5 +1,7 @@
 #include "policy_check.h"
 
+#include <algorithm>
+
 #include "execution_encoder.h"
 
 namespace {
@@ -10,6 +12,7 @@ struct Frame {
   size_t step;
   Encoder::Mark mark;
   std::vector<BranchStep> branch;
+  std::vector<int> guards;  // of the observations passed, from the root
 };
 
 }  // namespace
@@ -23,10 +26,16 @@ PolicyFailure check_policy(const GroundModel& m, const Policy& p) {
   }
   // Depth first over the branches; a frame per outcome not yet walked.
   std::vector<Frame> stack;
-  stack.push_back({p.root, 1, enc.mark(), {}});
+  stack.push_back({p.root, 1, enc.mark(), {}, {}});
+  // The guards of the branch walked last. Frames come off the stack depth
+  // first, so a guard of that branch that the next frame does not share has
+  // nothing left below it.
+  std::vector<int> walked;
   while (!stack.empty()) {
     Frame fr = std::move(stack.back());
     stack.pop_back();
+    for (int g : walked)
+      if (std::find(fr.guards.begin(), fr.guards.end(), g) == fr.guards.end()) enc.close_branch(g);
     enc.restore(std::move(fr.mark));
     auto fail = [&](PolicyFailure::Kind kind, int node, std::vector<int> lits) {
       f.kind = kind;
@@ -102,18 +111,22 @@ PolicyFailure check_policy(const GroundModel& m, const Policy& p) {
         }
         std::vector<BranchStep> b = fr.branch;
         b.push_back({v, value});
+        std::vector<int> guards = fr.guards;
+        if (enc.guard() != here.guard) guards.push_back(enc.guard());
         if (value) {
           true_possible = true;
           true_child = child;
           fr.branch = std::move(b);
+          fr.guards = std::move(guards);
         } else {
-          stack.push_back({child, fr.step + 1, enc.mark(), std::move(b)});
+          stack.push_back({child, fr.step + 1, enc.mark(), std::move(b), std::move(guards)});
         }
       }
       if (!true_possible) break;
       v = true_child;
       ++fr.step;
     }
+    walked = std::move(fr.guards);
   }
   return f;
 }
