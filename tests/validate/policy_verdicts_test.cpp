@@ -53,6 +53,14 @@ TEST(PolicyVerdicts, EachFailureWithItsBranchAndInitialState) {
               "5"),
        0, "Policy valid: 5 nodes (2 steps, 2 observations, 1 leaves), depth 3, goal reached on every branch in every "
           "initial state"},
+      // The same peek, then the goal fails where look says a is shut: the
+      // branch names both outcomes, the leaf is the third step.
+      {"goal failing two observations down",
+       policy(R"j({"id": 5, "observe": "(peek)", "atom": "(out)", "if_true": null, "if_false": 0},)j" + kLook + "9}," +
+                  kGoA + "," + kDone,
+              "5"),
+       1, "Policy invalid: branch (peek) gave (not (out)), (look) gave (not (open-a)): leaf at step 3 (node 9): the "
+          "goal (out) does not hold"},
       {"missing branch", policy(kLook + "null}," + kGoA + "," + kDone), 1,
        "Policy invalid: step 1 (node 0, (look)): no branch for (not (open-a)), which can occur"},
       {"precondition holding in one outcome only", policy(kLook + "1}," + kGoA + "," + kDone), 1,
