@@ -129,7 +129,7 @@ TEST(Policies, TwoDoorsPrintedAsATree) {
             "else:\n"
             "  (go-b)\n"
             "  done\n");
-  EXPECT_NE(r.err.find("policy of 4 nodes: 2 steps, 1 observations, 1 leaves, depth 2; valid on every branch"),
+  EXPECT_NE(r.err.find("policy of 4 nodes: 2 steps, 1 observations, 2 leaves, depth 2; valid on every branch"),
             std::string::npos)
       << r.err;
 #ifdef KOVRIN_TEST_JSON
@@ -160,7 +160,7 @@ TEST(Policies, BranchesThatMeetShareANode) {
             "else:\n"
             "  (switch-b)\n"
             "  continue at [1]\n");
-  EXPECT_NE(r.err.find("policy of 5 nodes: 3 steps, 1 observations, 1 leaves, depth 3;"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("policy of 5 nodes: 3 steps, 1 observations, 2 leaves, depth 3;"), std::string::npos) << r.err;
   const std::string dot = read_file(dot_file);
   size_t leave = 0;
   for (size_t at = dot.find("(leave)"); at != std::string::npos; at = dot.find("(leave)", at + 1)) ++leave;

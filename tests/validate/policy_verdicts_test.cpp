@@ -42,7 +42,7 @@ TEST(PolicyVerdicts, EachFailureWithItsBranchAndInitialState) {
   const std::string in_b = "  initial state: true: (open-b); false: (open-a)";
   const std::vector<Case> cases = {
       {"both doors handled", policy(kLook + "2}," + kGoA + "," + kGoB + "," + kDone), 0,
-       "Policy valid: 4 nodes (2 steps, 1 observations, 1 leaves), depth 2, goal reached on every branch in every "
+       "Policy valid: 4 nodes (2 steps, 1 observations, 2 leaves), depth 2, goal reached on every branch in every "
        "initial state"},
       // peek first: we are never out before a door, so (out) cannot be
       // observed true and its branch may be missing. Nodes 1 and 2 are
@@ -51,7 +51,7 @@ TEST(PolicyVerdicts, EachFailureWithItsBranchAndInitialState) {
        policy(R"j({"id": 5, "observe": "(peek)", "atom": "(out)", "if_true": null, "if_false": 0},)j" + kLook + "2}," +
                   kGoA + "," + kGoB + "," + kDone,
               "5"),
-       0, "Policy valid: 5 nodes (2 steps, 2 observations, 1 leaves), depth 3, goal reached on every branch in every "
+       0, "Policy valid: 5 nodes (2 steps, 2 observations, 2 leaves), depth 3, goal reached on every branch in every "
           "initial state"},
       // The same peek, then the goal fails where look says a is shut: the
       // branch names both outcomes, the leaf is the third step.

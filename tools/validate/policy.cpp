@@ -1,6 +1,7 @@
 #include "policy.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <ostream>
 
 #include "plan_check.h"
@@ -94,12 +95,12 @@ PolicySummary summarize(const Policy& p) {
         ++s.observations;
         break;
       case PolicyNode::kGoal:
-        ++s.leaves;
         break;
     }
   }
-  // Depth: longest path, nodes taken in reverse topological order.
-  std::vector<size_t> depth(p.nodes.size(), 0);
+  // Depth (the longest branch) and leaves (the branches), nodes taken in
+  // reverse topological order.
+  std::vector<size_t> depth(p.nodes.size(), 0), branches(p.nodes.size(), 0);
   std::vector<unsigned char> state(p.nodes.size(), 0);
   std::vector<std::pair<int, size_t>> st{{p.root, 0}};
   state[static_cast<size_t>(p.root)] = 1;
@@ -115,14 +116,20 @@ PolicySummary summarize(const Policy& p) {
       }
       continue;
     }
-    size_t d = 0;
+    size_t d = 0, b = x.kind == PolicyNode::kGoal ? 1 : 0;
     for (int w : next)
-      if (w >= 0) d = std::max(d, depth[static_cast<size_t>(w)]);
+      if (w >= 0) {
+        d = std::max(d, depth[static_cast<size_t>(w)]);
+        const size_t more = branches[static_cast<size_t>(w)];
+        b = b > SIZE_MAX - more ? SIZE_MAX : b + more;
+      }
     depth[static_cast<size_t>(v)] = d + (x.kind == PolicyNode::kGoal ? 0 : 1);
+    branches[static_cast<size_t>(v)] = b;
     state[static_cast<size_t>(v)] = 2;
     st.pop_back();
   }
   s.depth = depth[static_cast<size_t>(p.root)];
+  s.leaves = branches[static_cast<size_t>(p.root)];
   return s;
 }
 

@@ -30,10 +30,10 @@ struct Policy {
 };
 
 struct PolicySummary {
-  size_t nodes = 0;         // actions, observations and leaves
+  size_t nodes = 0;         // actions, observations and goal nodes
   size_t steps = 0;         // action nodes
   size_t observations = 0;  // observation nodes
-  size_t leaves = 0;        // goal nodes
+  size_t leaves = 0;        // branches that end at the goal (a shared node counts once per branch; saturates)
   size_t depth = 0;         // most actions and observations on one branch
 };
 
