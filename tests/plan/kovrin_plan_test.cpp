@@ -163,7 +163,10 @@ TEST(KovrinPlan, BadInputAndUsage) {
       {{"--mode", "all", kParcelsDomain, kParcelsProblem}, 2, "--mode: expected portfolio, tags or sample"},
       {{"--mode", "sample", "--translation", "-t0", kParcelsDomain, kParcelsProblem}, 2, "takes no --translation"},
       {{kParcelsDomain}, 2, "expected DOMAIN PROBLEM"},
-      {{fixture("contingent/probe-domain.pddl"), fixture("contingent/probe-problem.pddl")}, 2, ":observe"},
+      // Contingent problems get policies; translations are for conformant ones.
+      {{"--translation", "-t0", fixture("contingent/probe-domain.pddl"), fixture("contingent/probe-problem.pddl")},
+       2,
+       ":observe"},
   };
   for (const Case& c : cases) {
     KovrinRun r = run_program(KOVRIN_PLAN_BINARY, c.args);

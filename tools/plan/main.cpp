@@ -6,7 +6,9 @@
 // of kovrin-validate before anything is printed. When the tag
 // configurations find no plan, sampling (sample_loop.h) runs in this
 // process within the time left: complete, so it also proves that no
-// conformant plan exists.
+// conformant plan exists. A contingent problem gets a
+// policy instead (policy_builder.h), built in this process and checked on
+// every branch by the policy check of kovrin-validate before it is printed.
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -27,17 +29,27 @@
 
 #include "child_process.h"
 #include "sample_loop.h"
+#include "policy_builder.h"
+#include "policy_dot.h"
+#include "policy_simulate.h"
 #include "solve_one.h"
+#include "validate/concrete_states.h"
 #include "validate/ground_model.h"
 #include "validate/plan_check.h"
 #include "validate/plan_file.h"
+#include "validate/policy.h"
+#ifdef KOVRIN_HAVE_JSON
+#include "validate/policy_json.h"
+#endif
 
 namespace {
 
 const char* const kUsage =
     "Usage: kovrin-plan [options] DOMAIN PROBLEM\n"
     "Finds a conformant plan of the uncertain problem DOMAIN/PROBLEM, checks it in\n"
-    "every initial state and prints it, one step a line.\n"
+    "every initial state and prints it, one step a line. For a contingent problem\n"
+    "(with :observe actions) it builds a policy, checks every branch in every initial\n"
+    "state its observations allow and prints it as an indented tree.\n"
     "Options:\n"
     "  --mode MODE            portfolio (default): the tag translations, then sampling;\n"
     "                         tags: the tag translations only; sample: sampling only\n"
@@ -51,6 +63,12 @@ const char* const kUsage =
     "  --certificate FILE     when sampling proves that no conformant plan exists, write\n"
     "                         the sampled initial states that no plan serves together\n"
     "  --trace FILE           write the translation's trace to FILE\n"
+    "Contingent problems:\n"
+    "  --policy-json FILE     also write the policy in JSON (read by kovrin-validate)\n"
+    "  --dot FILE             also write a Graphviz drawing of the policy\n"
+    "  --simulate             run the policy from one initial state and print the trace\n"
+    "  --initial-state 'ATOMS' that state: the open atoms true in it, e.g. '(opened p1-2)'\n"
+    "  --seed N               draw that state at random with this seed (default 1)\n"
     "  -h, --help             this text\n"
     "Exit status: 0 a plan, checked valid; 1 no plan found, or no conformant plan\n"
     "exists; 2 bad input.\n";
@@ -66,6 +84,9 @@ struct Options {
   std::string domain, problem, write_plan, trace, planner, certificate;
   Mode mode = Mode::kPortfolio;
   bool mode_given = false;
+  std::string policy_json, dot, initial_state;
+  bool simulate = false, has_initial_state = false;
+  uint64_t seed = 1;
   std::vector<std::string> translation;  // empty: the portfolio
   bool one_translation = false;
   double time_limit = 1800;
@@ -96,11 +117,33 @@ Options parse_options(int argc, char** argv) {
     if (a == "-h" || a == "--help") {
       std::cout << kUsage;
       std::exit(0);
+    } else if (a == "--simulate") {
+      o.simulate = true;
     } else if (a == "--translation" || a == "--planner" || a == "--time-limit" || a == "--memory-limit" ||
-               a == "--write-plan" || a == "--trace" || a == "--mode" || a == "--certificate") {
+               a == "--write-plan" || a == "--trace" || a == "--mode" || a == "--certificate" ||
+               a == "--policy-json" || a == "--dot" || a == "--initial-state" || a == "--seed") {
       if (i + 1 >= argc) usage_error(a + " needs a value");
       const std::string v = argv[++i];
-      if (a == "--translation") {
+      if (a == "--policy-json") {
+#ifndef KOVRIN_HAVE_JSON
+        usage_error("--policy-json: this build has no JSON library (Debian: nlohmann-json3-dev)");
+#endif
+        o.policy_json = v;
+      } else if (a == "--dot") {
+        o.dot = v;
+      } else if (a == "--initial-state") {
+        o.initial_state = v;
+        o.has_initial_state = true;
+        o.simulate = true;
+      } else if (a == "--seed") {
+        char* end = nullptr;
+        errno = 0;
+        const unsigned long long n = std::strtoull(v.c_str(), &end, 10);
+        if (v.empty() || v[0] == '-' || *end != '\0' || errno != 0 || n == 0)
+          usage_error("--seed needs a positive number, not '" + v + "'");
+        o.seed = n;
+        o.simulate = true;
+      } else if (a == "--translation") {
         o.translation = words(v);
         o.one_translation = true;
         for (const std::string& w : o.translation)
@@ -305,20 +348,20 @@ std::string fixed(const std::string& seconds) {
   return buf;
 }
 
+bool write_text_file(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+  out.close();
+  if (!out) std::cerr << "kovrin-plan: cannot write " << path << ": " << std::strerror(errno) << "\n";
+  return static_cast<bool>(out);
+}
+
 // Prints the plan (and writes it to --write-plan's file); false when that
 // file cannot be written.
 bool print_plan(const Options& o, const GroundModel& model, const std::vector<int>& actions) {
   std::string text;
   for (int a : actions) text += model.actions[static_cast<size_t>(a)].pddl + "\n";
-  if (!o.write_plan.empty()) {
-    std::ofstream out(o.write_plan, std::ios::binary | std::ios::trunc);
-    out << text;
-    out.close();
-    if (!out) {
-      std::cerr << "kovrin-plan: cannot write " << o.write_plan << ": " << std::strerror(errno) << "\n";
-      return false;
-    }
-  }
+  if (!o.write_plan.empty() && !write_text_file(o.write_plan, text)) return false;
   std::cout << text << std::flush;
   return true;
 }
@@ -327,6 +370,75 @@ bool print_plan(const Options& o, const GroundModel& model, const std::vector<in
 // may take at most, so that sampling, the only complete mode, keeps at least
 // 40% of it (and whatever the tag configurations leave).
 constexpr double kTagShare[] = {0.35, 0.15, 0.10};
+int run_contingent(const Options& o, const GroundModel& model, std::chrono::steady_clock::time_point start) {
+  if (o.one_translation || !o.planner.empty() || !o.write_plan.empty())
+    usage_error(model.contingent
+                    ? "--translation, --planner and --write-plan are for conformant problems; this one has :observe "
+                      "actions"
+                    : "--translation, --planner and --write-plan do not go with --policy-json, --dot or --simulate");
+  std::vector<int> simulated;
+  if (o.has_initial_state) {
+    const std::string error = parse_initial_state(model, o.initial_state, simulated);
+    if (!error.empty()) usage_error("--initial-state: " + error);
+    if (!allowed(model, simulated)) usage_error("--initial-state: the initial situation does not allow this state");
+  }
+  PolicyBuildOptions bo;
+  bo.time_limit_seconds = o.time_limit - seconds_since(start);
+  bo.memory_limit_bytes = o.memory_limit;
+  bo.progress = &std::cerr;
+  const PolicyBuildResult r = build_policy(model, bo);
+  switch (r.status) {
+    case PolicyBuildResult::kChecked:
+      break;
+    case PolicyBuildResult::kNoInitialState:
+      std::cerr << "kovrin-plan: " << o.problem << ": the initial situation allows no state\n";
+      return 2;
+    case PolicyBuildResult::kUnsupported:
+      std::cerr << "kovrin-plan: " << o.problem << ": " << r.why << "\n";
+      return 2;
+    default:
+      std::cerr << "kovrin-plan: no policy found: " << r.why << "\n"
+                << "kovrin-plan: " << r.rounds << " rounds, " << r.sample << " initial states planned for, "
+                << r.searches << " searches\n";
+      return 1;
+  }
+  const Policy& p = r.policy;
+  if (!o.dot.empty()) {
+    std::ostringstream dot;
+    write_policy_dot(model, p, dot);
+    if (!write_text_file(o.dot, dot.str())) return 2;
+  }
+#ifdef KOVRIN_HAVE_JSON
+  if (!o.policy_json.empty() && !write_policy_json(model, p, o.policy_json, o.domain, o.problem)) {
+    std::cerr << "kovrin-plan: cannot write " << o.policy_json << ": " << std::strerror(errno) << "\n";
+    return 2;
+  }
+#endif
+  print_policy(model, p, std::cout);
+  if (o.simulate) {
+    if (!o.has_initial_state) {
+      InitialStateSampler sampler(model, o.seed);
+      sampler.next(simulated);
+    }
+    std::cout << "\n";
+    // The policy passed the check, so a failing run would be our error.
+    if (!simulate_policy(model, p, simulated, std::cout)) {
+      std::cout.flush();
+      std::cerr << "kovrin-plan: internal error: the checked policy fails in the simulated state\n";
+      return 3;
+    }
+  }
+  std::cout.flush();
+  const PolicySummary s = summarize(p);
+  std::cerr << "kovrin-plan: policy of " << s.nodes << " nodes: " << s.steps << " steps, " << s.observations
+            << " observations, " << s.leaves << " leaves, depth " << s.depth
+            << "; valid on every branch in every initial state\n"
+            << "kovrin-plan: " << r.rounds << " rounds, " << r.sample << " initial states planned for, "
+            << r.searches << " searches; search " << fixed(std::to_string(r.search_seconds)) << " s, check "
+            << fixed(std::to_string(r.check_seconds)) << " s, total " << fixed(std::to_string(seconds_since(start)))
+            << " s\n";
+  return 0;
+}
 
 int run(const Options& o) {
   const auto start = std::chrono::steady_clock::now();
@@ -335,7 +447,10 @@ int run(const Options& o) {
       std::cerr << "kovrin-plan: cannot read " << f << ": " << std::strerror(errno) << "\n";
       return 2;
     }
-  const GroundModel model = load_ground_model(o.domain, o.problem);
+  const GroundModel model = load_ground_model(o.domain, o.problem, true);
+  // A conformant problem asked for a policy gets one: a single branch.
+  if (model.contingent || !o.policy_json.empty() || !o.dot.empty() || o.simulate)
+    return run_contingent(o, model, start);
 
   std::vector<std::vector<std::string>> configurations;
   if (o.mode == Mode::kSample) {
@@ -431,15 +546,8 @@ int run(const Options& o) {
           return 0;
         }
         case SampleResult::kNoPlan: {
-          if (!o.certificate.empty()) {
-            std::ofstream out(o.certificate, std::ios::binary | std::ios::trunc);
-            out << certificate_text(model, r.sample);
-            out.close();
-            if (!out) {
-              std::cerr << "kovrin-plan: cannot write " << o.certificate << ": " << std::strerror(errno) << "\n";
-              return 2;
-            }
-          }
+          if (!o.certificate.empty() && !write_text_file(o.certificate, certificate_text(model, r.sample)))
+            return 2;
           if (!model.goal_never_holds.empty())
             std::cerr << "kovrin-plan: no conformant plan exists: the goal can never hold: " << model.goal_never_holds
                       << "\n";

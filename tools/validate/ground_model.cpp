@@ -146,6 +146,26 @@ void copy_actions(GroundModel& m) {
   }
 }
 
+void copy_observations(GroundModel& m) {
+  for (size_t i = 1; i < observations.size(); ++i) {
+    const Act& a = observations[i];
+    if (a.ground >= grounded_schema.size()) continue;
+    GroundObservation o;
+    const std::string form = schema_form(grounded_schema[a.ground]);
+    o.pddl = "(" + lower_case(form) + ")";
+    o.prec.assign(a.prec.begin(), a.prec.end());
+    // A sensed negative literal tells the value of its atom all the same.
+    for (int l : a.eff) {
+      const int x = l < 0 ? -l : l;
+      if (std::find(o.atoms.begin(), o.atoms.end(), x) == o.atoms.end()) o.atoms.push_back(x);
+    }
+    if (o.atoms.empty()) continue;
+    const int position = static_cast<int>(m.observations.size());
+    m.observations.push_back(std::move(o));
+    index_name(m.observation_by_schema_form, form, position);
+  }
+}
+
 bool complementary(const std::vector<int>& lits) {
   for (int l : lits)
     if (l == 0 || std::find(lits.begin(), lits.end(), -l) != lits.end()) return true;
@@ -228,7 +248,8 @@ bool is_translation_action(const std::string& upper_name) {
          upper_name == upper_case(kDisjGoalAction);
 }
 
-GroundModel load_ground_model(const std::string& domain_path, const std::string& problem_path) {
+GroundModel load_ground_model(const std::string& domain_path, const std::string& problem_path,
+                              bool allow_contingent) {
   const std::string loading_files = domain_path + ", " + problem_path;
   // A negated precondition is read as it stands, whichever translation the
   // plan came from.
@@ -241,14 +262,18 @@ GroundModel load_ground_model(const std::string& domain_path, const std::string&
     parse(problem_path);
     rescue_later();
     expandSchemaEffects();
-    if (observation_detected)
-      refuse(domain_path + ": the domain has :observe actions; only conformant plans are checked");
+    if (observation_detected && !allow_contingent)
+      refuse(domain_path +
+             ": the domain has :observe actions; only conformant plans are checked (a contingent problem takes a "
+             "policy in JSON form)");
     initialize();
     initInstanceDB();
 
     copy_atoms(m);
     copy_actions(m);
     copy_inert_operators(m);
+    m.contingent = observation_detected;
+    if (m.contingent) copy_observations(m);
     copy_goal(m);
     m.goal_never_holds = goal_never_holds;
   } catch (const RunEnd&) {

@@ -17,12 +17,22 @@ struct GroundAction {
   std::vector<GroundEffect> conds;
 };
 
+// A sensing action: applicable where `prec` holds; tells the value of each
+// of its observed atoms, and changes nothing.
+struct GroundObservation {
+  std::string pddl;  // "(sense-door p1-2)"
+  std::vector<int> prec;
+  std::vector<int> atoms;  // observed atoms (positive)
+};
+
 struct GroundModel {
   std::vector<std::string> atom_text;  // by instance number: "(lit l1)"
   // Initial value by atom: 1 true, -1 false, 0 left open by the initial situation.
   std::vector<signed char> initial;
   std::vector<std::vector<int>> initial_clauses;  // or-clauses and the clause form of one-of groups
   std::vector<GroundAction> actions;
+  std::vector<GroundObservation> observations;  // empty unless loaded for a contingent problem
+  bool contingent = false;                      // the domain has :observe schemas
   std::vector<int> goal;                        // goal literals
   std::vector<std::vector<int>> goal_clauses;   // disjunctive goals
   // Why the goal can never hold; empty when it may.
@@ -31,6 +41,7 @@ struct GroundModel {
   // stands for several actions.
   std::unordered_map<std::string, int> by_output_name;  // "SWITCH-OFF_L1"
   std::unordered_map<std::string, int> by_schema_form;  // "SWITCH-OFF L1"
+  std::unordered_map<std::string, int> observation_by_schema_form;  // "SENSE-DOOR P1-2"
   static constexpr int kAmbiguous = -1;
 };
 
@@ -39,9 +50,10 @@ extern const char* check_program_name;
 
 // Parses, grounds and builds the instance database with kovrin's default
 // options. Bad input (an unreadable file, a syntax error, a problem the front
-// end refuses, a contingent domain) is reported on standard error and ends
-// the process with status 2.
-GroundModel load_ground_model(const std::string& domain_path, const std::string& problem_path);
+// end refuses, a contingent domain unless `allow_contingent`) is reported on
+// standard error and ends the process with status 2.
+GroundModel load_ground_model(const std::string& domain_path, const std::string& problem_path,
+                              bool allow_contingent = false);
 
 // The names under which kovrin's output holds the translation of the ground
 // action at position `index` of the instance database.

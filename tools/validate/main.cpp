@@ -1,6 +1,7 @@
 // kovrin-validate: checks a classical plan of kovrin's output, mapped back to
 // the ground actions of the original problem, against every initial state
 // the original problem allows.
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -12,16 +13,24 @@
 #include "ground_model.h"
 #include "plan_check.h"
 #include "plan_file.h"
+#include "policy.h"
+#include "policy_check.h"
+#ifdef KOVRIN_HAVE_JSON
+#include "policy_json.h"
+#endif
 
 namespace {
 
 const char* const kUsage =
     "Usage: kovrin-validate [options] DOMAIN PROBLEM PLAN\n"
+    "       kovrin-validate [options] DOMAIN PROBLEM POLICY.json\n"
     "Checks that PLAN solves the uncertain problem DOMAIN/PROBLEM in every initial\n"
     "state it allows. PLAN holds one step a line, \"(name)\" with kovrin's names of\n"
     "ground actions or \"(schema arg ...)\", optionally numbered (\"0: (a b)\") and\n"
     "followed by a cost (\"(a b) [1]\"); steps of actions the translation adds\n"
-    "(merges, closures, ...) are dropped.\n"
+    "(merges, closures, ...) are dropped. A contingent problem (with :observe\n"
+    "actions) takes a policy in kovrin-plan's JSON form (--policy-json) instead;\n"
+    "every branch is checked in every initial state its observations allow.\n"
     "Options:\n"
     "  --write-plan FILE  write the steps of the original problem to FILE\n"
     "  --max-steps N      refuse a plan of more than N steps of the original problem\n"
@@ -106,8 +115,49 @@ void write_plan(const GroundModel& m, const Plan& plan, const std::string& path)
   }
 }
 
+// Whether the file holds a JSON document rather than a plan.
+bool looks_like_json(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  for (char c; in.get(c);)
+    if (!std::isspace(static_cast<unsigned char>(c))) return c == '{';
+  return false;
+}
+
+int run_policy(const Options& o, const GroundModel& model) {
+#ifdef KOVRIN_HAVE_JSON
+  const Policy policy = read_policy_json(model, o.plan);
+  if (!model.goal_never_holds.empty()) {
+    if (!o.quiet) std::cout << "Policy invalid: the goal can never hold: " << model.goal_never_holds << "\n";
+    return 1;
+  }
+  const PolicyFailure f = check_policy(model, policy);
+  if (f.kind == PolicyFailure::kNoInitialState) {
+    std::cerr << "kovrin-validate: " << o.problem << ": the initial situation allows no state" << std::endl;
+    return 2;
+  }
+  if (f.kind != PolicyFailure::kNone) {
+    if (!o.quiet) std::cout << policy_failure_text(model, policy, f) << "\n";
+    return 1;
+  }
+  if (!o.quiet) {
+    const PolicySummary s = summarize(policy);
+    std::cout << "Policy valid: " << s.nodes << " nodes (" << s.steps << " steps, " << s.observations
+              << " observations, " << s.leaves << " leaves), depth " << s.depth
+              << ", goal reached on every branch in every initial state\n";
+  }
+  return 0;
+#else
+  (void)model;
+  std::cerr << "kovrin-validate: " << o.plan
+            << ": policies are read as JSON, and this build has no JSON library (Debian: nlohmann-json3-dev)\n";
+  return 2;
+#endif
+}
+
 int run(const Options& o) {
-  const GroundModel model = load_ground_model(o.domain, o.problem);
+  const bool policy = looks_like_json(o.plan);
+  const GroundModel model = load_ground_model(o.domain, o.problem, policy);
+  if (policy) return run_policy(o, model);
   const Plan plan = read_plan(o.plan, model, o.max_steps);
   if (!o.write_plan.empty()) write_plan(model, plan, o.write_plan);
   if (!model.goal_never_holds.empty()) {
