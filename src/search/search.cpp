@@ -226,39 +226,36 @@ Status Engine::best_first(std::vector<uint32_t>& plan) {
     open.preferred().push(h, id, preferred_);
   };
 
+  // One step from a stored state into `to`; true when it reached the goal.
+  // A new state that is no goal is expanded.
+  auto step = [&](StateId from, uint32_t action, StateId& to) {
+    successors_.apply(space.get(from), action, buffer_.data());
+    ++stats_.generated;
+    bool inserted;
+    to = space.insert(buffer_.data(), from, action, inserted);
+    if (!inserted) return false;
+    ++stats_.stored;
+    if (successors_.is_goal(space.get(to))) {
+      plan = space.path_to(to);
+      return true;
+    }
+    expand(to);
+    return false;
+  };
+
   expand(init);
   // The hint: each state on its way expanded, the goal taken where met.
   StateId at = init;
   for (uint32_t a : options_.hint) {
     if (a >= task_.num_actions() || !holds(space.get(at), task_.pre_pos(a), task_.pre_neg(a))) break;
-    successors_.apply(space.get(at), a, buffer_.data());
-    ++stats_.generated;
-    bool inserted;
-    const StateId id = space.insert(buffer_.data(), at, a, inserted);
-    at = id;
-    if (!inserted) continue;
-    ++stats_.stored;
-    if (successors_.is_goal(space.get(id))) {
-      plan = space.path_to(id);
-      return Status::Solved;
-    }
-    expand(id);
+    if (step(at, a, at)) return Status::Solved;
   }
   for (;;) {
     if (auto st = check_limits(space.bytes() + open.bytes())) return *st;
     if (open.empty()) return Status::Exhausted;
     const OpenEntry e = open.pop();
-    successors_.apply(space.get(e.state), e.action, buffer_.data());
-    ++stats_.generated;
-    bool inserted;
-    const StateId id = space.insert(buffer_.data(), e.state, e.action, inserted);
-    if (!inserted) continue;
-    ++stats_.stored;
-    if (successors_.is_goal(space.get(id))) {
-      plan = space.path_to(id);
-      return Status::Solved;
-    }
-    expand(id);
+    StateId reached;
+    if (step(e.state, e.action, reached)) return Status::Solved;
   }
 }
 
