@@ -1,8 +1,8 @@
 #include <cstdlib>
 
+#include "base/errors.h"
+#include "base/options.h"
 #include "contingent/t0c_cont.h"
-#include "driver/options.h"
-#include "driver/timing.h"
 #include "knowledge/knowledge_atoms.h"
 #include "model/instance_db.h"
 #include "model/planner.h"

@@ -8,8 +8,8 @@
 #include <strings.h>
 #include <unordered_map>
 
-#include "driver/options.h"
-#include "driver/timing.h"
+#include "base/errors.h"
+#include "base/options.h"
 #include "model/instance_db.h"
 #include "pddl/names.h"
 #include "pddl/parse_tree.h"

@@ -7,8 +7,9 @@
 #include <iterator>
 #include <unordered_map>
 
-#include "driver/options.h"
-#include "driver/timing.h"
+#include "base/errors.h"
+#include "base/options.h"
+#include "base/phase.h"
 #include "grounding/atom_table.h"
 #include "grounding/partial_scan.h"
 #include "model/instance_db.h"
@@ -302,7 +303,7 @@ void checkSchemas() {
 }  // namespace
 
 void initialize() {
-  registerEntry("initialize()");
+  Phase phase("initialize()");
   clearAtomHashBuckets();
   if (_low_numberSchema > MAX_SCHEMAS) KOVRIN_FATAL(20);
   checkSchemas();
@@ -312,7 +313,6 @@ void initialize() {
   std::cout << "GENERAL: number of atoms = " << numberAtoms << '\n';
   std::cout << "GENERAL: number of reachable atoms = " << numberReachableAtoms << '\n';
   std::cout << "GENERAL: number of grounded operators = " << grounded_schema.size() << '\n';
-  registerExit();
 }
 
 namespace {
@@ -930,7 +930,7 @@ std::set<int> changedNegated() {
 }  // namespace
 
 void computeReachableAtoms() {
-  registerEntry("computeReachableAtoms()");
+  Phase phase("computeReachableAtoms()");
   syncMirrors();
   // No atom is changed before the first operator is grounded.
   modifiedMask.clear();
@@ -1009,7 +1009,6 @@ void computeReachableAtoms() {
     }
     std::cout << "reachable-atoms: end\n";
   }
-  registerExit();
 }
 
 void releaseGroundingTables() {

@@ -3,8 +3,9 @@
 #include <deque>
 #include <utility>
 
-#include "driver/options.h"
-#include "driver/timing.h"
+#include "base/errors.h"
+#include "base/options.h"
+#include "base/phase.h"
 #include "knowledge/knowledge_atoms.h"
 #include "knowledge/merge_actions.h"
 #include "model/atom_index.h"
@@ -65,7 +66,7 @@ void make_k_0(const std::string& mod, int& base, bool use_cancel, bool trans_pre
   if (done != k_0_done.end() && done->second) return;
   k_0_done[mod] = true;
 
-  registerEntry(keep_phase_name("make_k_0(" + mod + ")"));
+  Phase phase(keep_phase_name("make_k_0(" + mod + ")"));
   create_copy_atoms(mod, base);
   const int saved = k_base;
   k_base = base;
@@ -123,7 +124,6 @@ void make_k_0(const std::string& mod, int& base, bool use_cancel, bool trans_pre
   }
 
   k_base = saved;
-  registerExit();
 }
 
 void check_contradiction(const std::string& prefix, lit_map_f f) {
@@ -146,7 +146,7 @@ void check_contradiction(const std::string& prefix, lit_map_f f) {
 }
 
 void del_neg_effects() {
-  registerEntry("del_neg_effects()");
+  Phase phase("del_neg_effects()");
   for (size_t i = 1; i < actions_p.size(); ++i) {
     Act& ap = actions_p[i];
     // Literal sets are ordered: the negative literals come first.
@@ -156,5 +156,4 @@ void del_neg_effects() {
       if (w.eff.empty()) w.used = false;
     }
   }
-  registerExit();
 }

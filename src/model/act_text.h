@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "driver/options.h"
+#include "base/options.h"
 #include "knowledge/knowledge_atoms.h"
 #include "model/planner.h"
 

@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <iostream>
 
-#include "driver/options.h"
-#include "driver/timing.h"
+#include "base/errors.h"
+#include "base/options.h"
+#include "base/phase.h"
 #include "grounding/reachability.h"
 #include "logic/clauses.h"
 #include "model/instance_db.h"
@@ -116,7 +117,7 @@ bool some_action_deletes(int l) {
 }
 
 void finishInstanceDB() {
-  registerEntry("finishInstanceDB(void)");
+  Phase phase("finishInstanceDB(void)");
 
   for (const std::string* name : {&active_pred, &all_end_pred, &cont_dummy_pred}) {
     ++natoms;
@@ -204,7 +205,6 @@ void finishInstanceDB() {
     }
   }
 
-  registerExit();
 }
 
 bool disjunction_is_static(const std::set<int>& C, bool do_xor) {

@@ -8,9 +8,10 @@
 #include <unordered_set>
 #include <vector>
 
+#include "base/errors.h"
+#include "base/options.h"
+#include "base/phase.h"
 #include "contingent/t0c_cont.h"
-#include "driver/options.h"
-#include "driver/timing.h"
 #include "grounding/atom_table.h"
 #include "grounding/reachability.h"
 #include "logic/clauses.h"
@@ -763,7 +764,7 @@ std::vector<EffectConflict> action_conflicts() {
 }
 
 void initInstanceDB() {
-  registerEntry("initInstanceDB()");
+  Phase phase("initInstanceDB()");
   {
     // Walked once: the tree's nodes lie scattered.
     const std::vector<int> reachable(reachable_atoms.begin(), reachable_atoms.end());
@@ -772,5 +773,4 @@ void initInstanceDB() {
   }
   build_goal();
   dir_actions = actions.data();
-  registerExit();
 }

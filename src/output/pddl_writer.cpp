@@ -11,14 +11,15 @@
 #include <string>
 #include <vector>
 
-#include "driver/options.h"
-#include "driver/timing.h"
+#include "base/errors.h"
+#include "base/options.h"
+#include "base/phase.h"
 #include "knowledge/basic_translation.h"
 #include "knowledge/knowledge_atoms.h"
 #include "knowledge/labels.h"
 #include "knowledge/merge_actions.h"
-#include "model/atom_index.h"
 #include "model/act_text.h"
+#include "model/atom_index.h"
 #include "model/instance_db.h"
 #include "model/planner.h"
 #include "output/fd_output.h"
@@ -335,7 +336,7 @@ void print_stats(const ActionCounts& counts) {
 }  // namespace
 
 void printNewPDDL() {
-  registerEntry("printNewPDDL()");
+  Phase phase("printNewPDDL()");
   if (use_short_names && use_table_short) print_short_name_table();
 
   std::cout << "Generating PDDL\n";
@@ -349,7 +350,7 @@ void printNewPDDL() {
   drop_literal_texts();
   print_stats(counts);
 
-  registerExit();
+  phase.end();
   domain.close();
   problem.close();
 }

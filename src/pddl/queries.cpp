@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <iostream>
 
-#include "driver/options.h"
-#include "driver/timing.h"
+#include "base/errors.h"
+#include "base/options.h"
 #include "grounding/atom_renumbering.h"
 #include "grounding/atom_table.h"
 #include "grounding/reachability.h"

@@ -5,9 +5,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/errors.h"
+#include "base/options.h"
+#include "base/phase.h"
 #include "contingent/t0c_cont.h"
-#include "driver/options.h"
-#include "driver/timing.h"
 #include "grounding/atom_table.h"
 #include "knowledge/knowledge_atoms.h"
 #include "logic/cartesian.h"
@@ -208,7 +209,7 @@ const std::set<std::set<int>>& tags_of(int l) {
 void calc_tags() {
   if (tags_done) return;
   tags_done = true;
-  registerEntry("calc_tags()");
+  Phase phase("calc_tags()");
   if (use_s0s) {
     seed_by_initial_states();
   } else {
@@ -225,7 +226,6 @@ void calc_tags() {
     ptags(tags);
     std::cout << "=========================\n";
   }
-  registerExit();
 }
 
 void add_simple_tag(int lit, int tag) {

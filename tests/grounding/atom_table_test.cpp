@@ -8,7 +8,7 @@
 
 #include <unistd.h>
 
-#include "driver/options.h"
+#include "base/options.h"
 #include "grounding/atom_table.h"
 #include "grounding/tree_builder.h"
 #include "model/instance_db.h"

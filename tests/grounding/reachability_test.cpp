@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "driver/options.h"
+#include "base/options.h"
 #include "grounding/reachability.h"
 #include "grounding/tree_builder.h"
 #include "model/instance_db.h"

@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "driver/options.h"
+#include "base/options.h"
 #include "grounding/atom_renumbering.h"
 #include "grounding/tree_builder.h"
 #include "model/planner.h"
