@@ -131,6 +131,10 @@ int parseProblem() {
 }
 
 int do_kovrin(const TranslationSink& sink) {
+  tag_rules.support = [](int lit, LiteralSet& eff, bool do_cancel) {
+    t0c::prop_support(lit, t0c::emptytag, eff, do_cancel);
+  };
+  tag_rules.cancellation = [](int lit, LiteralSet& eff) { t0c::prop_cancellation(lit, t0c::emptytag, eff); };
   if (observation_detected) use_contingent = true;
   if (use_contingent)
     std::cout << "Generating PDDL for contingent heuristic\n";

@@ -11,12 +11,12 @@
 #include "model/atom_index.h"
 #include "model/instance_db.h"
 #include "model/planner.h"
-#include "tags/t0c.h"
 
 std::vector<lit_map_f> assert_lit_func;
 std::map<std::string, bool> k_0_done;
 size_t old_num_lit_eff = 0;
 int t0_fail_pred_n = -1;
+TagRules tag_rules;
 
 namespace {
 // The timing stack keeps a pointer to the phase name, so the texts of
@@ -42,7 +42,10 @@ void assert_lit(int lit, LiteralSet& eff, bool do_cancel, bool do_prop, bool do_
     const bool is_k = f == &k;
     eff.insert(f(lit));
     if (do_delete || !is_k) eff.insert(-f(-lit));
-    if (do_prop && is_k && use_t0c) t0c::prop_support(lit, t0c::emptytag, eff, do_cancel);
+    if (do_prop && is_k && use_t0c) {
+      KOVRIN_CHECK(tag_rules.support != nullptr);
+      tag_rules.support(lit, eff, do_cancel);
+    }
   }
 }
 
@@ -117,7 +120,10 @@ void make_k_0(const std::string& mod, int& base, bool use_cancel, bool trans_pre
       for (int c : w.prec) cancel.prec.insert(-k_checked(-c));
       for (int l : w.eff) {
         cancel.eff.insert(-k_checked(-l));
-        if (use_t0c) t0c::prop_cancellation(l, t0c::emptytag, cancel.eff);
+        if (use_t0c) {
+          KOVRIN_CHECK(tag_rules.cancellation != nullptr);
+          tag_rules.cancellation(l, cancel.eff);
+        }
       }
       ap.addWhen(std::move(cancel));
     }

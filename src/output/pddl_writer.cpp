@@ -207,6 +207,7 @@ struct ActionCounts {
 
 void write_domain(OutFile& file, ActionCounts& counts) {
   TextBuffer& o = file.text();
+  const auto always_true = [] { return k(-1); };
   put(o, "(define (domain ");
   o += _low_domainName;
   put(o, ")\n  ");
@@ -260,14 +261,15 @@ void write_domain(OutFile& file, ActionCounts& counts) {
         counts.lit_effects += w.eff.size();
       }
     }
-    act_text::act_pddl(a, o, PutLiteral{}, 2, false, false);
+    act_text::act_pddl(a, o, PutLiteral{}, 2, false, false, use_delete_free, always_true);
     file.spill();
   }
 
   if (use_contingent && (use_contingent_obs_nondeter || use_contingent_obs_determ)) {
     std::cout << "printing " << (observations_p.empty() ? 0 : observations_p.size() - 1) << " observations\n";
     for (size_t i = 1; i < observations_p.size(); ++i) {
-      act_text::act_pddl(observations_p[i], o, PutLiteral{}, 2, use_contingent_obs_nondeter, use_contingent_obs_determ);
+      act_text::act_pddl(observations_p[i], o, PutLiteral{}, 2, use_contingent_obs_nondeter, use_contingent_obs_determ,
+                        use_delete_free, always_true);
       file.spill();
     }
   }

@@ -5,7 +5,7 @@
 
 #include "base/errors.h"
 #include "base/options.h"
-#include "grounding/atom_renumbering.h"
+#include "model/atom_renumbering.h"
 #include "grounding/atom_table.h"
 #include "grounding/reachability.h"
 #include "model/planner.h"

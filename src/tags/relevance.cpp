@@ -12,7 +12,7 @@
 #include "base/errors.h"
 #include "base/options.h"
 #include "base/phase.h"
-#include "contingent/t0c_cont.h"
+#include "model/observable_atoms.h"
 #include "logic/clauses.h"
 #include "logic/unit_propagation.h"
 #include "model/atom_index.h"

@@ -8,12 +8,13 @@
 #include "base/errors.h"
 #include "base/options.h"
 #include "base/phase.h"
-#include "contingent/t0c_cont.h"
+#include "model/observable_atoms.h"
 #include "grounding/atom_table.h"
 #include "knowledge/knowledge_atoms.h"
 #include "logic/cartesian.h"
 #include "model/atom_index.h"
 #include "model/instance_db.h"
+#include "model/literal_text.h"
 #include "tags/disjunctions.h"
 #include "tags/relevance.h"
 
@@ -223,7 +224,7 @@ void calc_tags() {
   if (!use_only_I_disjunctions || !use_relevance) calc_tags_propagate();
   if (verbose > 4) {
     std::cout << "=========================\n" << "tags calculated: \n";
-    ptags(tags);
+    ptags(tags, atoms);
     std::cout << "=========================\n";
   }
 }

@@ -13,6 +13,7 @@
 #include "knowledge/knowledge_atoms.h"
 #include "model/atom_index.h"
 #include "model/instance_db.h"
+#include "model/literal_text.h"
 #include "model/planner.h"
 #include "tags/contingent_merges.h"
 #include "tags/disjunctions.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "base/options.h"
-#include "grounding/atom_renumbering.h"
+#include "model/atom_renumbering.h"
 #include "grounding/tree_builder.h"
 #include "model/planner.h"
 #include "pddl/queries.h"
