@@ -334,3 +334,47 @@ void resetAtomIndexes() {
   observations_p.clear();
   actions_p_created = false;
 }
+
+void print_actions() {
+  if (verbose <= 19) return;
+  std::ostream& out = std::cout;
+  out << "Actions:" << actions.size() << "\n";
+  out << "==================================\n";
+  for (size_t i = 1; i < actions.size(); ++i) actions[i].dump(out);
+  out << "==================================\n";
+  out << "===========\n";
+  out << "Reverse for atoms\n";
+  auto print_actions_of = [&](const std::vector<IndexList>& index, unsigned x) {
+    if (x < index.size())
+      for (unsigned a : index[x]) out << a << " ";
+    out << "\n";
+  };
+  auto print_whens_of = [&](int l, bool effects) {
+    for (unsigned w : effects ? whenEffLit(l) : whenReqLit(l)) out << w << "(" << whenAt(w).father << ") ";
+    out << "\n";
+  };
+  for (unsigned x = 1; x <= natoms; ++x) {
+    const int l = static_cast<int>(x);
+    out << " " << atoms[x] << "(" << x << "): \n";
+    out << "requiered by: ";
+    print_actions_of(actionReqPosAtom, x);
+    out << "modified  by: ";
+    print_actions_of(actionAddAtom, x);
+    out << "modi by when: ";
+    print_whens_of(l, true);
+    out << "req  by when: ";
+    print_whens_of(l, false);
+    out << "\n";
+    out << "-" << atoms[x] << "(" << x << "): \n";
+    out << "requiered by: ";
+    print_actions_of(actionReqNegAtom, x);
+    out << "modified  by: ";
+    print_actions_of(actionDelAtom, x);
+    out << "modi by when: ";
+    print_whens_of(-l, true);
+    out << "req  by when: ";
+    print_whens_of(-l, false);
+    out << "-----------\n";
+  }
+  out << "===========\n";
+}
