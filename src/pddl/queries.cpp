@@ -113,8 +113,12 @@ std::string formulaText(const formula_t* f) {
       forEachMember(f->formula, [&](const formula_t* m) { parts.push_back(m); });
       // Lists are kept newest first.
       std::string s = f->type == F_AND ? "(and" : f->type == F_OR ? "(or" : "(oneof";
-      for (auto m = parts.rbegin(); m != parts.rend(); ++m) s += " " + formulaText(*m);
-      return s + ")";
+      for (auto m = parts.rbegin(); m != parts.rend(); ++m) {
+        s += ' ';
+        s += formulaText(*m);
+      }
+      s += ')';
+      return s;
     }
     default:
       return "(...)";
