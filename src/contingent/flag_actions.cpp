@@ -1,8 +1,8 @@
 #include <iostream>
 
+#include "base/errors.h"
+#include "base/options.h"
 #include "contingent/t0c_cont.h"
-#include "driver/options.h"
-#include "driver/timing.h"
 #include "knowledge/basic_translation.h"
 #include "knowledge/knowledge_atoms.h"
 #include "model/atom_index.h"

@@ -2,9 +2,9 @@
 #include <string>
 #include <unordered_map>
 
+#include "base/errors.h"
+#include "base/options.h"
 #include "contingent/t0c_cont.h"
-#include "driver/options.h"
-#include "driver/timing.h"
 #include "grounding/reachability.h"
 #include "knowledge/basic_translation.h"
 #include "knowledge/knowledge_atoms.h"

@@ -1,11 +1,11 @@
 #include <iostream>
 
+#include "base/errors.h"
+#include "base/options.h"
 #include "contingent/t0c_cont.h"
-#include "driver/options.h"
-#include "driver/timing.h"
+#include "grounding/reachability.h"
 #include "knowledge/basic_translation.h"
 #include "knowledge/knowledge_atoms.h"
-#include "grounding/reachability.h"
 #include "model/atom_index.h"
 #include "model/instance_db.h"
 #include "model/planner.h"

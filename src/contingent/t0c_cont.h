@@ -5,29 +5,21 @@
 #include <set>
 #include <string>
 
+#include "model/observable_atoms.h"
+
 class Act;
 class When;
 
-// Atoms that some observation senses; empty for conformant problems.
-extern std::set<int> atoms_observable;
 // Observable atom -> its observation atom "o_" + name in atoms_p.
 extern std::map<int, int> observable_to_O;
 
-// Fills atoms_observable from the effects of the ground observations.
-void prepare_observables_init();
 // Appends the observation atoms; needs the K copy to exist.
 void prepare_observables_final();
 // The observation atom of the atom of lit (an observed atom).
 int obs(int lit);
 
-void prepare_action(Act& a);
-
 namespace t0c_cont {
 using lit_map_f = int (*)(int);
-
-// Folds precondition and unconditional effects into conditional effects on
-// contingent problems; called for every applicable ground action.
-void prepare_action(Act& a);
 
 // The translated observation actions (observations_p).
 void create_observations_heur();

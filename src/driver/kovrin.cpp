@@ -7,9 +7,10 @@
 #include <iostream>
 #include <new>
 
+#include "base/errors.h"
+#include "base/options.h"
+#include "base/phase.h"
 #include "contingent/t0c_cont.h"
-#include "driver/options.h"
-#include "driver/timing.h"
 #include "grounding/reachability.h"
 #include "knowledge/basic_translation.h"
 #include "knowledge/knowledge_atoms.h"
@@ -130,6 +131,10 @@ int parseProblem() {
 }
 
 int do_kovrin(const TranslationSink& sink) {
+  tag_rules.support = [](int lit, LiteralSet& eff, bool do_cancel) {
+    t0c::prop_support(lit, t0c::emptytag, eff, do_cancel);
+  };
+  tag_rules.cancellation = [](int lit, LiteralSet& eff) { t0c::prop_cancellation(lit, t0c::emptytag, eff); };
   if (observation_detected) use_contingent = true;
   if (use_contingent)
     std::cout << "Generating PDDL for contingent heuristic\n";
@@ -226,7 +231,7 @@ int kovrin_main(int argc, char** argv, const TranslationSink& sink) {
   install_out_of_memory_handler();
   try {
     if (argc <= 2) usage(std::cout);
-    registerEntry("main()");
+    Phase main_phase("main()");
     std::cout << "kovrin v 2.1 -- A compiler for contingent planning problems into classical models.\n";
     std::cout << "CALL:";
     for (int i = 0; i < argc; ++i) std::cout << " " << argv[i];
@@ -235,9 +240,11 @@ int kovrin_main(int argc, char** argv, const TranslationSink& sink) {
     domain_path = argv[argc - 2];
     problem_path = argv[argc - 1];
 
-    registerEntry("parse()");
-    int rv = parseProblem();
-    registerExit();
+    int rv = 0;
+    {
+      Phase phase("parse()");
+      rv = parseProblem();
+    }
 
     if (rv == 0) {
       initialize();
@@ -257,7 +264,8 @@ int kovrin_main(int argc, char** argv, const TranslationSink& sink) {
       rv = do_kovrin(sink);
     }
 
-    registerExit();
+    main_phase.end();
+    // Phases an earlier run in this process left open close here too.
     while (registerExit()) {
     }
     return rv;

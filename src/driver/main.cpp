@@ -1,7 +1,7 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "driver/heap.h"
+#include "base/heap.h"
 #include "driver/kovrin.h"
 #include "output/fd_output.h"
 

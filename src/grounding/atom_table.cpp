@@ -8,9 +8,8 @@
 #include <strings.h>
 #include <unordered_map>
 
-#include "driver/options.h"
-#include "driver/timing.h"
-#include "model/instance_db.h"
+#include "base/errors.h"
+#include "base/options.h"
 #include "pddl/names.h"
 #include "pddl/parse_tree.h"
 #include "pddl/queries.h"
@@ -566,29 +565,4 @@ void generateAtoms() {
     if (!decl || decl->atomic.equal) continue;
     generatePredicateAtoms(decl);
   }
-}
-
-std::string int2str(int i) { return std::to_string(i); }
-
-std::string set2str(const std::set<int>& s) {
-  std::string out = "(";
-  for (int x : s) {
-    out += std::to_string(x);
-    out += ',';
-  }
-  out += ')';
-  return out;
-}
-
-std::string set_atoms2str(const std::set<int>& s) {
-  std::string out = "(";
-  for (int x : s) {
-    size_t a = static_cast<size_t>(x < 0 ? -static_cast<long>(x) : x);
-    if (a < atoms.size()) out += atoms[a];
-    out += '(';
-    out += std::to_string(x);
-    out += "), ";
-  }
-  out += ')';
-  return out;
 }

@@ -52,7 +52,3 @@ const std::vector<atom_block_view_t>& atomBlockViews();
 unsigned atomBlockGeneration();
 void clearAtomHashBuckets();
 void generateAtoms();
-
-std::string int2str(int i);
-std::string set2str(const std::set<int>& s);
-std::string set_atoms2str(const std::set<int>& s);

@@ -7,11 +7,11 @@
 #include <iterator>
 #include <unordered_map>
 
-#include "driver/options.h"
-#include "driver/timing.h"
+#include "base/errors.h"
+#include "base/options.h"
+#include "base/phase.h"
 #include "grounding/atom_table.h"
 #include "grounding/partial_scan.h"
-#include "model/instance_db.h"
 #include "pddl/names.h"
 #include "pddl/parse_tree.h"
 #include "pddl/queries.h"
@@ -302,7 +302,7 @@ void checkSchemas() {
 }  // namespace
 
 void initialize() {
-  registerEntry("initialize()");
+  Phase phase("initialize()");
   clearAtomHashBuckets();
   if (_low_numberSchema > MAX_SCHEMAS) KOVRIN_FATAL(20);
   checkSchemas();
@@ -312,7 +312,6 @@ void initialize() {
   std::cout << "GENERAL: number of atoms = " << numberAtoms << '\n';
   std::cout << "GENERAL: number of reachable atoms = " << numberReachableAtoms << '\n';
   std::cout << "GENERAL: number of grounded operators = " << grounded_schema.size() << '\n';
-  registerExit();
 }
 
 namespace {
@@ -930,7 +929,7 @@ std::set<int> changedNegated() {
 }  // namespace
 
 void computeReachableAtoms() {
-  registerEntry("computeReachableAtoms()");
+  Phase phase("computeReachableAtoms()");
   syncMirrors();
   // No atom is changed before the first operator is grounded.
   modifiedMask.clear();
@@ -1009,7 +1008,6 @@ void computeReachableAtoms() {
     }
     std::cout << "reachable-atoms: end\n";
   }
-  registerExit();
 }
 
 void releaseGroundingTables() {
@@ -1141,31 +1139,6 @@ void printOperatorGrounded(const int* params, int schema) {
   }
   text += ')';
   std::cout << text << '\n';
-}
-
-int trans_lit(int l, const AtomRenumbering& r2a, bool print) {
-  int v = std::abs(l);
-  if (static_cast<size_t>(v) >= r2a.size()) internal_error("literal beyond the renumbering table", __FILE__, __LINE__);
-  int m = r2a[v];
-  if (print && verbose > 4) {
-    if (l < 0) std::cout << '-';
-    if (static_cast<size_t>(m) < atoms.size()) std::cout << atoms[m];
-    if (m == 0) std::cout << " (" << v << ")";
-    std::cout << ' ';
-  }
-  if (m == 0) {
-    std::cout << "to raise: r2a[var] > 0, for var = " << v << '\n';
-    end_run(ExitStatus::usage);
-  }
-  return l < 0 ? -m : m;
-}
-
-void trans_and_add(const std::set<int>& src, const AtomRenumbering& r2a, std::set<int>& dst, bool print) {
-  // The renumbering keeps the order of most literals: each is likely to go
-  // right after the one before.
-  auto hint = dst.end();
-  for (int l : src) hint = std::next(dst.insert(hint, trans_lit(l, r2a, print)));
-  if (print) std::cout << src.size();
 }
 
 void clean_of_source(std::set<int>& toclean, const std::set<int>& source) {

@@ -5,7 +5,6 @@
 #include <set>
 #include <vector>
 
-#include "grounding/atom_renumbering.h"
 
 struct grounded_schema_t {
   bool active_ = false;
@@ -101,8 +100,4 @@ void releaseGroundingTables();
 void buildParameterList(int schema, const int* positions);
 void insertGroundedOperator(int* parameters, int schema);
 void printOperatorGrounded(const int* parameters, int schema);
-// One literal in the instance numbering; a literal without a number is
-// reported and ends the run.
-int trans_lit(int l, const AtomRenumbering& r2a, bool print);
-void trans_and_add(const std::set<int>& src, const AtomRenumbering& r2a, std::set<int>& dst, bool print);
 void clean_of_source(std::set<int>& toclean, const std::set<int>& source);

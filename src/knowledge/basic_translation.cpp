@@ -3,19 +3,20 @@
 #include <deque>
 #include <utility>
 
-#include "driver/options.h"
-#include "driver/timing.h"
+#include "base/errors.h"
+#include "base/options.h"
+#include "base/phase.h"
 #include "knowledge/knowledge_atoms.h"
 #include "knowledge/merge_actions.h"
 #include "model/atom_index.h"
 #include "model/instance_db.h"
 #include "model/planner.h"
-#include "tags/t0c.h"
 
 std::vector<lit_map_f> assert_lit_func;
 std::map<std::string, bool> k_0_done;
 size_t old_num_lit_eff = 0;
 int t0_fail_pred_n = -1;
+TagRules tag_rules;
 
 namespace {
 // The timing stack keeps a pointer to the phase name, so the texts of
@@ -41,7 +42,10 @@ void assert_lit(int lit, LiteralSet& eff, bool do_cancel, bool do_prop, bool do_
     const bool is_k = f == &k;
     eff.insert(f(lit));
     if (do_delete || !is_k) eff.insert(-f(-lit));
-    if (do_prop && is_k && use_t0c) t0c::prop_support(lit, t0c::emptytag, eff, do_cancel);
+    if (do_prop && is_k && use_t0c) {
+      KOVRIN_CHECK(tag_rules.support != nullptr);
+      tag_rules.support(lit, eff, do_cancel);
+    }
   }
 }
 
@@ -65,7 +69,7 @@ void make_k_0(const std::string& mod, int& base, bool use_cancel, bool trans_pre
   if (done != k_0_done.end() && done->second) return;
   k_0_done[mod] = true;
 
-  registerEntry(keep_phase_name("make_k_0(" + mod + ")"));
+  Phase phase(keep_phase_name("make_k_0(" + mod + ")"));
   create_copy_atoms(mod, base);
   const int saved = k_base;
   k_base = base;
@@ -116,14 +120,16 @@ void make_k_0(const std::string& mod, int& base, bool use_cancel, bool trans_pre
       for (int c : w.prec) cancel.prec.insert(-k_checked(-c));
       for (int l : w.eff) {
         cancel.eff.insert(-k_checked(-l));
-        if (use_t0c) t0c::prop_cancellation(l, t0c::emptytag, cancel.eff);
+        if (use_t0c) {
+          KOVRIN_CHECK(tag_rules.cancellation != nullptr);
+          tag_rules.cancellation(l, cancel.eff);
+        }
       }
       ap.addWhen(std::move(cancel));
     }
   }
 
   k_base = saved;
-  registerExit();
 }
 
 void check_contradiction(const std::string& prefix, lit_map_f f) {
@@ -146,7 +152,7 @@ void check_contradiction(const std::string& prefix, lit_map_f f) {
 }
 
 void del_neg_effects() {
-  registerEntry("del_neg_effects()");
+  Phase phase("del_neg_effects()");
   for (size_t i = 1; i < actions_p.size(); ++i) {
     Act& ap = actions_p[i];
     // Literal sets are ordered: the negative literals come first.
@@ -156,5 +162,4 @@ void del_neg_effects() {
       if (w.eff.empty()) w.used = false;
     }
   }
-  registerExit();
 }

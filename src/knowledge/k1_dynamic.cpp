@@ -5,8 +5,9 @@
 #include <iostream>
 #include <vector>
 
-#include "driver/options.h"
-#include "driver/timing.h"
+#include "base/errors.h"
+#include "base/options.h"
+#include "base/phase.h"
 #include "knowledge/basic_translation.h"
 #include "knowledge/knowledge_atoms.h"
 #include "knowledge/labels.h"
@@ -258,7 +259,7 @@ void make_split_dynamic(const std::set<int>& in_oneof1, const std::string& rule)
 void make_k_1_dynamic() {
   make_k_0("k", k_base, true, true);
   setup_from_oneof();
-  registerEntry("make_k_1_dynamic()");
+  Phase phase("make_k_1_dynamic()");
 
   make_split_dynamic(in_oneof_both, "(K_1 dynamic)");
 
@@ -270,7 +271,6 @@ void make_k_1_dynamic() {
   }();
   for (const auto& [l, xs] : keys) make_merge_of_flag(l, xs);
 
-  registerExit();
 }
 
 }  // namespace lxi

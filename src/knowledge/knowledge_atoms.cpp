@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "driver/options.h"
-#include "driver/timing.h"
+#include "base/errors.h"
+#include "base/options.h"
 #include "grounding/reachability.h"
 #include "model/instance_db.h"
 

@@ -1,6 +1,6 @@
 #include "knowledge/labels.h"
 
-#include "driver/timing.h"
+#include "base/errors.h"
 #include "knowledge/knowledge_atoms.h"
 #include "logic/cartesian.h"
 #include "model/atom_index.h"

@@ -3,8 +3,9 @@
 #include <iostream>
 #include <set>
 
-#include "driver/options.h"
-#include "driver/timing.h"
+#include "base/errors.h"
+#include "base/options.h"
+#include "base/phase.h"
 #include "knowledge/basic_translation.h"
 #include "knowledge/knowledge_atoms.h"
 #include "model/atom_index.h"
@@ -136,7 +137,7 @@ void protect_flag(const std::set<int>& D, int xi, int p, lit_map_f f) {
 void make_merge_act(const std::string& sufix, int (*f)(int), bool allow_flag, bool asume_static, bool ramif,
                     bool use_activate, bool use_oneof) {
   setup_from_oneof();
-  registerEntry("make_merge_act()");
+  Phase phase("make_merge_act()");
 
   const int activation = (use_contingent_active_pred_disj && use_activate) ? k(active_pred_n) : 0;
   if (verbose > 0) std::cout << "Using oneof as XOR for conclude by unit propagation\n";
@@ -191,7 +192,6 @@ void make_merge_act(const std::string& sufix, int (*f)(int), bool allow_flag, bo
   }
 
   if (merge.conds.size() > 0) actions_p.push_back(std::move(merge));
-  registerExit();
 }
 
 }  // namespace merge_act

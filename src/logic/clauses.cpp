@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <iostream>
+#include <string>
 #include <vector>
 
-#include "model/instance_db.h"
 
 namespace {
 
@@ -109,10 +109,10 @@ bool has_complementary_pair(const std::set<int>& lits) {
 namespace t0c {
 
 namespace {
-void printLitName(int l) {
+void printLitName(int l, const std::vector<std::string>& names) {
   if (l < 1) std::cout << '-';
   size_t a = static_cast<size_t>(std::labs(static_cast<long>(l)));
-  if (a < atoms.size()) std::cout << atoms[a];
+  if (a < names.size()) std::cout << names[a];
 }
 }  // namespace
 
@@ -134,14 +134,14 @@ void pmap(const std::map<int, std::set<std::set<int>>>& m) {
   std::cout << '\n';
 }
 
-void ptags(const lit2tags_t& m) {
+void ptags(const lit2tags_t& m, const std::vector<std::string>& names) {
   for (const auto& [lit, tags] : m) {
-    printLitName(lit);
+    printLitName(lit, names);
     std::cout << " -> [";
     for (const std::set<int>& t : tags) {
       std::cout << "( ";
       for (int x : t) {
-        printLitName(x);
+        printLitName(x, names);
         std::cout << ", ";
       }
       std::cout << " ); ";

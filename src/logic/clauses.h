@@ -2,6 +2,8 @@
 #pragma once
 #include <map>
 #include <set>
+#include <string>
+#include <vector>
 
 using clause = std::set<int>;
 using clauses = std::set<clause>;
@@ -18,5 +20,6 @@ namespace t0c {
 using lit2tags_t = std::map<int, std::set<std::set<int>>>;
 void pset(const std::set<int>& s);
 void pmap(const std::map<int, std::set<std::set<int>>>& m);
-void ptags(const lit2tags_t& m);
+// Each literal by the name of its atom in `names`.
+void ptags(const lit2tags_t& m, const std::vector<std::string>& names);
 }  // namespace t0c

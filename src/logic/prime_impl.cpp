@@ -6,7 +6,7 @@
 #include <map>
 #include <vector>
 
-#include "driver/timing.h"
+#include "base/errors.h"
 
 namespace prime_impl {
 

@@ -5,8 +5,6 @@
 #include <string>
 #include <string_view>
 
-#include "driver/options.h"
-#include "knowledge/knowledge_atoms.h"
 #include "model/planner.h"
 
 namespace act_text {
@@ -16,12 +14,13 @@ inline void put(Out& o, const char (&text)[N]) {
   o.append(text, N - 1);
 }
 
-// The text of a conditional effect; `lit` appends one literal.
+// The text of a conditional effect; `lit` appends one literal. Under
+// `delete_free` (output without deletes) negative effects are left out.
 template <class Out, class Lit>
-void when_pddl(const When& w, Out& o, const Lit& lit, std::string_view ind) {
+void when_pddl(const When& w, Out& o, const Lit& lit, std::string_view ind, bool delete_free) {
   // Under delete-free output an effect that only deletes does nothing.
   bool active = w.used;
-  if (use_delete_free) {
+  if (delete_free) {
     bool has_positive = false;
     for (int l : w.eff)
       if (l > 0) {
@@ -53,7 +52,7 @@ void when_pddl(const When& w, Out& o, const Lit& lit, std::string_view ind) {
   if (w.eff.empty()) put(o, " <EFF EMPTY>");
   if (w.eff.size() > 1) put(o, " (and ");
   for (int l : w.eff) {
-    if (use_delete_free && l < 0) continue;
+    if (delete_free && l < 0) continue;
     lit(o, l);
     o.push_back(' ');
   }
@@ -61,8 +60,11 @@ void when_pddl(const When& w, Out& o, const Lit& lit, std::string_view ind) {
   put(o, ")\n\n");
 }
 
-template <class Out, class Lit>
-void act_pddl(const Act& a, Out& o, const Lit& lit, unsigned ind, bool nondet, bool determ) {
+// `always_true()` gives a literal that holds in every state (K not FALSE),
+// asked for only when an observation needs it.
+template <class Out, class Lit, class AlwaysTrue>
+void act_pddl(const Act& a, Out& o, const Lit& lit, unsigned ind, bool nondet, bool determ, bool delete_free,
+              const AlwaysTrue& always_true) {
   size_t n_effects = a.eff.size();
   for (const When& w : a.conds)
     if (w.used) ++n_effects;
@@ -98,27 +100,27 @@ void act_pddl(const Act& a, Out& o, const Lit& lit, unsigned ind, bool nondet, b
     // An observation without deterministic effects gets a harmless effect
     // that holds in every state.
     o.append(ind + 2, ' ');
-    lit(o, k(-1));
+    lit(o, always_true());
     o.push_back('\n');
   } else {
     const bool wrap = a.eff.size() + a.conds.size() > 1;
     if (wrap) put(o, " (and ");
     o.push_back('\n');
     for (int l : a.eff) {
-      if (use_delete_free && l < 0) continue;
+      if (delete_free && l < 0) continue;
       o.append(ind + 4, ' ');
       lit(o, l);
       o.push_back('\n');
     }
     const std::string inner(ind + 4, ' ');
-    for (const When& w : a.conds) when_pddl(w, o, lit, inner);
+    for (const When& w : a.conds) when_pddl(w, o, lit, inner, delete_free);
     if (wrap) {
       o.append(ind + 2, ' ');
       put(o, ")\n");
     }
   }
 
-  if (!use_delete_free && a.is_observation && nondet) {
+  if (!delete_free && a.is_observation && nondet) {
     KOVRIN_CHECK(a.branch_eff.size() >= 2);
     o.append(ind + 2, ' ');
     put(o, ":branches (or \n");
@@ -131,7 +133,7 @@ void act_pddl(const Act& a, Out& o, const Lit& lit, unsigned ind, bool nondet, b
         lit(o, l);
         o.push_back('\n');
       }
-      for (const When& w : branch.second) when_pddl(w, o, lit, inner);
+      for (const When& w : branch.second) when_pddl(w, o, lit, inner, delete_free);
       o.append(ind + 4, ' ');
       put(o, ")\n");
     }

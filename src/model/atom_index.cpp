@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <iostream>
 
-#include "driver/options.h"
-#include "driver/timing.h"
+#include "base/errors.h"
+#include "base/options.h"
+#include "base/phase.h"
 #include "grounding/reachability.h"
 #include "logic/clauses.h"
 #include "model/instance_db.h"
@@ -116,7 +117,7 @@ bool some_action_deletes(int l) {
 }
 
 void finishInstanceDB() {
-  registerEntry("finishInstanceDB(void)");
+  Phase phase("finishInstanceDB(void)");
 
   for (const std::string* name : {&active_pred, &all_end_pred, &cont_dummy_pred}) {
     ++natoms;
@@ -204,7 +205,6 @@ void finishInstanceDB() {
     }
   }
 
-  registerExit();
 }
 
 bool disjunction_is_static(const std::set<int>& C, bool do_xor) {
@@ -333,4 +333,48 @@ void resetAtomIndexes() {
   actions_p.clear();
   observations_p.clear();
   actions_p_created = false;
+}
+
+void print_actions() {
+  if (verbose <= 19) return;
+  std::ostream& out = std::cout;
+  out << "Actions:" << actions.size() << "\n";
+  out << "==================================\n";
+  for (size_t i = 1; i < actions.size(); ++i) actions[i].dump(out);
+  out << "==================================\n";
+  out << "===========\n";
+  out << "Reverse for atoms\n";
+  auto print_actions_of = [&](const std::vector<IndexList>& index, unsigned x) {
+    if (x < index.size())
+      for (unsigned a : index[x]) out << a << " ";
+    out << "\n";
+  };
+  auto print_whens_of = [&](int l, bool effects) {
+    for (unsigned w : effects ? whenEffLit(l) : whenReqLit(l)) out << w << "(" << whenAt(w).father << ") ";
+    out << "\n";
+  };
+  for (unsigned x = 1; x <= natoms; ++x) {
+    const int l = static_cast<int>(x);
+    out << " " << atoms[x] << "(" << x << "): \n";
+    out << "requiered by: ";
+    print_actions_of(actionReqPosAtom, x);
+    out << "modified  by: ";
+    print_actions_of(actionAddAtom, x);
+    out << "modi by when: ";
+    print_whens_of(l, true);
+    out << "req  by when: ";
+    print_whens_of(l, false);
+    out << "\n";
+    out << "-" << atoms[x] << "(" << x << "): \n";
+    out << "requiered by: ";
+    print_actions_of(actionReqNegAtom, x);
+    out << "modified  by: ";
+    print_actions_of(actionDelAtom, x);
+    out << "modi by when: ";
+    print_whens_of(-l, true);
+    out << "req  by when: ";
+    print_whens_of(-l, false);
+    out << "-----------\n";
+  }
+  out << "===========\n";
 }

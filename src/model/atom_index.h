@@ -78,3 +78,6 @@ void create_actions_p();
 // Empties every table of this module and its once-only flags (for tests
 // that build several databases in one process).
 void resetAtomIndexes();
+
+// Trace of the ground actions and the atom indexes (verbose above 19).
+void print_actions();

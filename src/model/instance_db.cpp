@@ -8,12 +8,13 @@
 #include <unordered_set>
 #include <vector>
 
-#include "contingent/t0c_cont.h"
-#include "driver/options.h"
-#include "driver/timing.h"
+#include "base/errors.h"
+#include "base/options.h"
+#include "base/phase.h"
 #include "grounding/atom_table.h"
 #include "grounding/reachability.h"
 #include "logic/clauses.h"
+#include "model/literal_text.h"
 #include "pddl/input_checks.h"
 #include "pddl/names.h"
 #include "pddl/parse_tree.h"
@@ -50,6 +51,33 @@ namespace {
 // Conflicts of the actions numbered below `conflicts_checked`.
 std::vector<EffectConflict> built_conflicts;
 size_t conflicts_checked = 0;
+
+// On contingent problems the precondition of a ground action also guards
+// each of its effects, all made conditional; effects whose condition then
+// contradicts itself can never fire and are dropped.
+void guard_effects_by_precondition(Act& a) {
+  if (!(use_contingent || observation_detected) || only_check_new_width) return;
+  if (a.prec.empty()) return;
+
+  When unconditional;
+  unconditional.eff = std::move(a.eff);
+  a.eff.clear();
+  if (!unconditional.eff.empty()) a.addWhen(std::move(unconditional));
+
+  Conds fresh;
+  for (When& w : a.conds) {
+    w.prec.insert(a.prec.begin(), a.prec.end());
+    bool contradictory = false;
+    for (int c : w.prec)
+      if (c > 0) break;
+      else if (w.prec.count(-c)) {
+        contradictory = true;
+        break;
+      }
+    if (!contradictory) fresh.addWhen(std::move(w), -1);
+  }
+  a.conds = std::move(fresh);
+}
 
 void note_conflicts(const Act& a) {
   for (int p : conflicting_atoms(a)) built_conflicts.push_back({a.index, p});
@@ -549,7 +577,7 @@ void build_copies(size_t g, schema_t* schema, CopyNames& names, const AtomMarks&
     if (!schema->is_observation) {
       a.is_observation = false;
       if (ground2action[g] < 0) ground2action[g] = static_cast<int>(a.index);
-      prepare_action(a);
+      guard_effects_by_precondition(a);
       note_conflicts(a);
       for (int l : a.prec) prec_literals.add(l);
       actions.push_back(std::move(a));
@@ -622,7 +650,7 @@ void build_actions(const std::vector<int>& reachable_list) {
     if (!schema->is_observation) {
       a.is_observation = false;
       ground2action[g] = static_cast<int>(n + 1);
-      prepare_action(a);
+      guard_effects_by_precondition(a);
       note_conflicts(a);
       for (int l : a.prec) prec_literals.add(l);
       action_disjunct.push_back(0);
@@ -763,7 +791,7 @@ std::vector<EffectConflict> action_conflicts() {
 }
 
 void initInstanceDB() {
-  registerEntry("initInstanceDB()");
+  Phase phase("initInstanceDB()");
   {
     // Walked once: the tree's nodes lie scattered.
     const std::vector<int> reachable(reachable_atoms.begin(), reachable_atoms.end());
@@ -772,5 +800,4 @@ void initInstanceDB() {
   }
   build_goal();
   dir_actions = actions.data();
-  registerExit();
 }

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "grounding/atom_renumbering.h"
+#include "model/atom_renumbering.h"
 #include "logic/clause_list.h"
 #include "model/conflicting_effects.h"
 #include "model/planner.h"

@@ -125,11 +125,13 @@ class Act {
   void addBranch(const LiteralSet& eff, Conds& c);
   void clear();
   void dump(std::ostream& out) const;
+  // `always_true` is a literal that holds in every state: the effect of an
+  // observation without deterministic effects.
   void dumpPDDL(std::ostream& outd, std::string (*name_l)(int), unsigned ind, bool use_contingent_obs_nondeter,
-                bool use_contingent_obs_determ, bool use_costs);
+                bool use_contingent_obs_determ, bool use_costs, int always_true);
   // The same text, appended to `out` (costs are never written).
   void dumpPDDL(std::string& out, LitAppender lit, unsigned ind, bool use_contingent_obs_nondeter,
-                bool use_contingent_obs_determ) const;
+                bool use_contingent_obs_determ, int always_true) const;
 };
 std::ostream& operator<<(std::ostream& out, const Act& a);
 

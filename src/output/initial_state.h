@@ -4,8 +4,8 @@
 #include <set>
 #include <vector>
 
-#include "driver/options.h"
-#include "driver/timing.h"
+#include "base/errors.h"
+#include "base/options.h"
 #include "knowledge/basic_translation.h"
 #include "knowledge/knowledge_atoms.h"
 #include "knowledge/labels.h"

@@ -11,14 +11,15 @@
 #include <string>
 #include <vector>
 
-#include "driver/options.h"
-#include "driver/timing.h"
+#include "base/errors.h"
+#include "base/options.h"
+#include "base/phase.h"
 #include "knowledge/basic_translation.h"
 #include "knowledge/knowledge_atoms.h"
 #include "knowledge/labels.h"
 #include "knowledge/merge_actions.h"
-#include "model/atom_index.h"
 #include "model/act_text.h"
+#include "model/atom_index.h"
 #include "model/instance_db.h"
 #include "model/planner.h"
 #include "output/fd_output.h"
@@ -206,6 +207,7 @@ struct ActionCounts {
 
 void write_domain(OutFile& file, ActionCounts& counts) {
   TextBuffer& o = file.text();
+  const auto always_true = [] { return k(-1); };
   put(o, "(define (domain ");
   o += _low_domainName;
   put(o, ")\n  ");
@@ -259,14 +261,15 @@ void write_domain(OutFile& file, ActionCounts& counts) {
         counts.lit_effects += w.eff.size();
       }
     }
-    act_text::act_pddl(a, o, PutLiteral{}, 2, false, false);
+    act_text::act_pddl(a, o, PutLiteral{}, 2, false, false, use_delete_free, always_true);
     file.spill();
   }
 
   if (use_contingent && (use_contingent_obs_nondeter || use_contingent_obs_determ)) {
     std::cout << "printing " << (observations_p.empty() ? 0 : observations_p.size() - 1) << " observations\n";
     for (size_t i = 1; i < observations_p.size(); ++i) {
-      act_text::act_pddl(observations_p[i], o, PutLiteral{}, 2, use_contingent_obs_nondeter, use_contingent_obs_determ);
+      act_text::act_pddl(observations_p[i], o, PutLiteral{}, 2, use_contingent_obs_nondeter, use_contingent_obs_determ,
+                        use_delete_free, always_true);
       file.spill();
     }
   }
@@ -335,7 +338,7 @@ void print_stats(const ActionCounts& counts) {
 }  // namespace
 
 void printNewPDDL() {
-  registerEntry("printNewPDDL()");
+  Phase phase("printNewPDDL()");
   if (use_short_names && use_table_short) print_short_name_table();
 
   std::cout << "Generating PDDL\n";
@@ -349,51 +352,7 @@ void printNewPDDL() {
   drop_literal_texts();
   print_stats(counts);
 
-  registerExit();
+  phase.end();
   domain.close();
   problem.close();
-}
-
-void print_actions() {
-  if (verbose <= 19) return;
-  std::ostream& out = std::cout;
-  out << "Actions:" << actions.size() << "\n";
-  out << "==================================\n";
-  for (size_t i = 1; i < actions.size(); ++i) actions[i].dump(out);
-  out << "==================================\n";
-  out << "===========\n";
-  out << "Reverse for atoms\n";
-  auto print_actions_of = [&](const std::vector<IndexList>& index, unsigned x) {
-    if (x < index.size())
-      for (unsigned a : index[x]) out << a << " ";
-    out << "\n";
-  };
-  auto print_whens_of = [&](int l, bool effects) {
-    for (unsigned w : effects ? whenEffLit(l) : whenReqLit(l)) out << w << "(" << whenAt(w).father << ") ";
-    out << "\n";
-  };
-  for (unsigned x = 1; x <= natoms; ++x) {
-    const int l = static_cast<int>(x);
-    out << " " << atoms[x] << "(" << x << "): \n";
-    out << "requiered by: ";
-    print_actions_of(actionReqPosAtom, x);
-    out << "modified  by: ";
-    print_actions_of(actionAddAtom, x);
-    out << "modi by when: ";
-    print_whens_of(l, true);
-    out << "req  by when: ";
-    print_whens_of(l, false);
-    out << "\n";
-    out << "-" << atoms[x] << "(" << x << "): \n";
-    out << "requiered by: ";
-    print_actions_of(actionReqNegAtom, x);
-    out << "modified  by: ";
-    print_actions_of(actionDelAtom, x);
-    out << "modi by when: ";
-    print_whens_of(-l, true);
-    out << "req  by when: ";
-    print_whens_of(-l, false);
-    out << "-----------\n";
-  }
-  out << "===========\n";
 }

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "driver/options.h"
+#include "base/options.h"
 #include "knowledge/basic_translation.h"
 #include "knowledge/knowledge_atoms.h"
 #include "model/atom_index.h"

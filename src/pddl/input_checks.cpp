@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "driver/timing.h"
+#include "base/errors.h"
 #include "pddl/names.h"
 #include "pddl/queries.h"
 

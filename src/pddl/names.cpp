@@ -1,5 +1,5 @@
-#include "pddl/names.h"
 #include "pddl/input_checks.h"
+#include "pddl/names.h"
 #include "pddl/normal_form.h"
 
 #include <algorithm>
@@ -8,7 +8,7 @@
 #include <set>
 #include <utility>
 
-#include "driver/timing.h"
+#include "base/errors.h"
 
 std::vector<formula_t*> later_formula;
 std::vector<idList_t*> later_object;

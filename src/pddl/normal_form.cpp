@@ -5,7 +5,7 @@
 #include <string>
 #include <unordered_set>
 
-#include "driver/timing.h"
+#include "base/errors.h"
 #include "pddl/names.h"
 
 namespace {

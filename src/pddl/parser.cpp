@@ -5,7 +5,7 @@
 #include <map>
 #include <vector>
 
-#include "driver/timing.h"
+#include "base/errors.h"
 #include "pddl/input_checks.h"
 #include "pddl/names.h"
 #include "pddl/normal_form.h"

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <iostream>
 
-#include "driver/options.h"
-#include "driver/timing.h"
-#include "grounding/atom_renumbering.h"
+#include "base/errors.h"
+#include "base/options.h"
+#include "model/atom_renumbering.h"
 #include "grounding/atom_table.h"
 #include "grounding/reachability.h"
 #include "model/planner.h"
@@ -113,8 +113,12 @@ std::string formulaText(const formula_t* f) {
       forEachMember(f->formula, [&](const formula_t* m) { parts.push_back(m); });
       // Lists are kept newest first.
       std::string s = f->type == F_AND ? "(and" : f->type == F_OR ? "(or" : "(oneof";
-      for (auto m = parts.rbegin(); m != parts.rend(); ++m) s += " " + formulaText(*m);
-      return s + ")";
+      for (auto m = parts.rbegin(); m != parts.rend(); ++m) {
+        s += ' ';
+        s += formulaText(*m);
+      }
+      s += ')';
+      return s;
     }
     default:
       return "(...)";

@@ -6,7 +6,7 @@
 #include <iostream>
 #include <unistd.h>
 
-#include "driver/timing.h"
+#include "base/errors.h"
 #include "pddl/parse_tree.h"
 
 yylval_t yylval;

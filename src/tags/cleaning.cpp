@@ -5,8 +5,9 @@
 #include <map>
 #include <vector>
 
-#include "driver/options.h"
-#include "driver/timing.h"
+#include "base/errors.h"
+#include "base/options.h"
+#include "base/phase.h"
 #include "knowledge/knowledge_atoms.h"
 #include "model/atom_index.h"
 #include "model/instance_db.h"
@@ -98,7 +99,7 @@ void clean_tags(lit2tags_t& table, const AtomMask& todel) {
 }  // namespace
 
 void clean_actions() {
-  registerEntry("clean_actions()");
+  Phase phase("clean_actions()");
   // Needed literals as two bits per atom: a rule fires when either sign of
   // its effect's atom is needed, but a pass counts as adding only when a
   // literal itself was not needed yet.
@@ -172,7 +173,6 @@ void clean_actions() {
     for (size_t i = 1; i < actions_p.size(); ++i) clean_act(actions_p[i], todel);
     for (size_t i = 1; i < observations_p.size(); ++i) clean_act(observations_p[i], todel);
   }
-  registerExit();
 }
 
 void clean_eff(LiteralSet& eff) {

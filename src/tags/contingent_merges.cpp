@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "driver/options.h"
-#include "driver/timing.h"
+#include "base/errors.h"
+#include "base/options.h"
 #include "knowledge/knowledge_atoms.h"
 #include "logic/cartesian.h"
 #include "model/atom_index.h"

@@ -2,8 +2,8 @@
 
 #include <iostream>
 
-#include "driver/options.h"
-#include "driver/timing.h"
+#include "base/errors.h"
+#include "base/options.h"
 #include "model/instance_db.h"
 #include "tags/relevance.h"
 

@@ -16,7 +16,7 @@
 #include <sstream>
 #include <string_view>
 
-#include "driver/timing.h"
+#include "base/errors.h"
 #include "model/instance_db.h"
 #include "tags/tag_computation.h"
 

@@ -1,6 +1,6 @@
 #include "tags/merges.h"
 
-#include "driver/options.h"
+#include "base/options.h"
 #include "knowledge/basic_translation.h"
 #include "model/atom_index.h"
 #include "model/instance_db.h"

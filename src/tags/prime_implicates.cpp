@@ -2,8 +2,8 @@
 // extended by one variable per tag.
 #include <iostream>
 
-#include "driver/options.h"
-#include "driver/timing.h"
+#include "base/options.h"
+#include "base/phase.h"
 #include "logic/prime_impl.h"
 #include "model/atom_index.h"
 #include "model/instance_db.h"
@@ -13,7 +13,7 @@
 namespace t0c {
 
 void obtain_prime_implicates() {
-  registerEntry("obtain_prime_implicates()");
+  Phase phase("obtain_prime_implicates()");
   clauses theory(disj.begin(), disj.end());
   const int first_var = first_tag_var();
   int next_var = first_var;
@@ -81,7 +81,6 @@ void obtain_prime_implicates() {
               << "Saved " << saved << " because skip filtering\n"
               << "Relevant prime implicates with " << disjunctions.size() << " clauses\n";
   }
-  registerExit();
 }
 
 }  // namespace t0c

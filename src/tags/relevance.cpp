@@ -9,9 +9,10 @@
 #include <memory>
 #include <vector>
 
-#include "contingent/t0c_cont.h"
-#include "driver/options.h"
-#include "driver/timing.h"
+#include "base/errors.h"
+#include "base/options.h"
+#include "base/phase.h"
+#include "model/observable_atoms.h"
 #include "logic/clauses.h"
 #include "logic/unit_propagation.h"
 #include "model/atom_index.h"
@@ -259,7 +260,7 @@ const LitSet& rel_obs(int l) { return lookup(relevant_obs, relevant_n_obs, l, kN
 bool obs_relevant(int l, int x) { return rel_obs(l).count(x); }
 
 void calc_relevant() {
-  registerEntry("calc_relevant()");
+  Phase phase("calc_relevant()");
   relevance_computed = true;
   closure_atoms = natoms;
   LitSet::set_universe(natoms);
@@ -310,7 +311,6 @@ void calc_relevant() {
     print_relevant("", "relevant", [](int l) { return rel(l).to_set(); });
     print_relevant("-", "relevant", [](int l) { return rel(l).to_set(); });
   }
-  registerExit();
 }
 
 namespace {
@@ -435,7 +435,7 @@ void calc_single_clause(const std::set<int>& d) {
 }
 
 void calc_relevant_obs() {
-  registerEntry("calc_relevant_obs()");
+  Phase phase("calc_relevant_obs()");
   relevant_obs.assign(natoms + 1, {});
   relevant_n_obs.assign(natoms + 1, {});
 
@@ -570,7 +570,6 @@ void calc_relevant_obs() {
     print_relevant("", "relevant obs", [](int l) { return rel_obs(l).to_set(); });
     print_relevant("-", "relevant obs", [](int l) { return rel_obs(l).to_set(); });
   }
-  registerExit();
 }
 
 bool is_relevant_star(int l, int l2) {

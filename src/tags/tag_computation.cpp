@@ -5,14 +5,16 @@
 #include <unordered_map>
 #include <vector>
 
-#include "contingent/t0c_cont.h"
-#include "driver/options.h"
-#include "driver/timing.h"
+#include "base/errors.h"
+#include "base/options.h"
+#include "base/phase.h"
+#include "model/observable_atoms.h"
 #include "grounding/atom_table.h"
 #include "knowledge/knowledge_atoms.h"
 #include "logic/cartesian.h"
 #include "model/atom_index.h"
 #include "model/instance_db.h"
+#include "model/literal_text.h"
 #include "tags/disjunctions.h"
 #include "tags/relevance.h"
 
@@ -208,7 +210,7 @@ const std::set<std::set<int>>& tags_of(int l) {
 void calc_tags() {
   if (tags_done) return;
   tags_done = true;
-  registerEntry("calc_tags()");
+  Phase phase("calc_tags()");
   if (use_s0s) {
     seed_by_initial_states();
   } else {
@@ -222,10 +224,9 @@ void calc_tags() {
   if (!use_only_I_disjunctions || !use_relevance) calc_tags_propagate();
   if (verbose > 4) {
     std::cout << "=========================\n" << "tags calculated: \n";
-    ptags(tags);
+    ptags(tags, atoms);
     std::cout << "=========================\n";
   }
-  registerExit();
 }
 
 void add_simple_tag(int lit, int tag) {

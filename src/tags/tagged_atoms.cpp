@@ -7,7 +7,7 @@
 #include <iostream>
 #include <vector>
 
-#include "driver/options.h"
+#include "base/options.h"
 #include "grounding/reachability.h"
 #include "knowledge/knowledge_atoms.h"
 #include "model/instance_db.h"

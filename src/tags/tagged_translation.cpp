@@ -6,12 +6,14 @@
 #include <map>
 #include <vector>
 
-#include "driver/options.h"
-#include "driver/timing.h"
+#include "base/errors.h"
+#include "base/options.h"
+#include "base/phase.h"
 #include "grounding/atom_table.h"
 #include "knowledge/knowledge_atoms.h"
 #include "model/atom_index.h"
 #include "model/instance_db.h"
+#include "model/literal_text.h"
 #include "model/planner.h"
 #include "tags/contingent_merges.h"
 #include "tags/disjunctions.h"
@@ -292,18 +294,19 @@ void make_k_t0c() {
   setup_from_oneof();
   calc_tags();
 
-  registerEntry("make_split_t0c()");
-  begin_single_tags();
-  reserve_tagged_rules();
-  for (size_t k = 1; k < whens.size(); ++k) {
-    const When& w = whenAt(static_cast<unsigned>(k));
-    if (!w.used) continue;
-    KOVRIN_CHECK(w.father < actions_p.size());
-    if (w.eff.empty() || proc_when_single(w, actions_p[w.father])) continue;
-    proc_when_t0c_maximal(w, actions_p[w.father]);
+  {
+    Phase phase("make_split_t0c()");
+    begin_single_tags();
+    reserve_tagged_rules();
+    for (size_t k = 1; k < whens.size(); ++k) {
+      const When& w = whenAt(static_cast<unsigned>(k));
+      if (!w.used) continue;
+      KOVRIN_CHECK(w.father < actions_p.size());
+      if (w.eff.empty() || proc_when_single(w, actions_p[w.father])) continue;
+      proc_when_t0c_maximal(w, actions_p[w.father]);
+    }
+    end_single_tags();
   }
-  end_single_tags();
-  registerExit();
 
   std::cout << "\n\nHaciendo merge...\n";
   if (use_s0s) {
@@ -315,13 +318,12 @@ void make_k_t0c() {
     obtain_prime_implicates();
   }
 
-  registerEntry("make_k_t0c()");
+  Phase phase("make_k_t0c()");
   const std::map<int, std::vector<size_t>> by_index = disjunctions_by_index();
   for (auto& [l, T] : tags) {
     if (use_merge_only_goals_and_precs && !goal_literals.count(l) && !precs_literals.count(l)) continue;
     try_merges(l, T, by_index);
   }
-  registerExit();
 }
 
 }  // namespace t0c

@@ -4,8 +4,9 @@
 #include <map>
 #include <vector>
 
-#include "driver/options.h"
-#include "driver/timing.h"
+#include "base/errors.h"
+#include "base/options.h"
+#include "base/phase.h"
 #include "model/instance_db.h"
 #include "tags/disjunctions.h"
 #include "tags/relevance.h"
@@ -88,7 +89,7 @@ int width_of(int l, const std::vector<const clause*>& cs) {
 }  // namespace
 
 void calc_new_width() {
-  registerEntry("calc_new_width()");
+  Phase phase("calc_new_width()");
   clauses cs(disj.begin(), disj.end());
   for (int a : unknown) cs.insert(clause{a, -a});
   disj.assign(cs.begin(), cs.end());
@@ -171,7 +172,6 @@ void calc_new_width() {
   int max_width = 0;
   for (int l : precs_and_goals) max_width = std::max(max_width, width_of(l, by_position));
   std::cout << "Max-width " << max_width << "\n";
-  registerExit();
 }
 
 }  // namespace t0c

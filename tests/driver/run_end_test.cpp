@@ -8,9 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "base/errors.h"
+#include "base/options.h"
+#include "base/phase.h"
 #include "driver/kovrin.h"
-#include "driver/options.h"
-#include "driver/timing.h"
 
 namespace {
 

@@ -8,10 +8,11 @@
 
 #include <unistd.h>
 
-#include "driver/options.h"
+#include "base/options.h"
 #include "grounding/atom_table.h"
 #include "grounding/tree_builder.h"
 #include "model/instance_db.h"
+#include "model/literal_text.h"
 #include "pddl/queries.h"
 #include "support/run_end.h"
 

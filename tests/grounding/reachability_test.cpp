@@ -6,9 +6,10 @@
 
 #include <string>
 
-#include "driver/options.h"
+#include "base/options.h"
 #include "grounding/reachability.h"
 #include "grounding/tree_builder.h"
+#include "model/atom_renumbering.h"
 #include "model/instance_db.h"
 #include "support/run_end.h"
 

@@ -3,7 +3,7 @@
 // delete-free pass and the contradiction action.
 #include <gtest/gtest.h>
 
-#include "driver/options.h"
+#include "base/options.h"
 #include "knowledge/basic_translation.h"
 #include "knowledge/knowledge_atoms.h"
 #include "model/atom_index.h"

@@ -2,7 +2,7 @@
 // readable and short names of translated literals.
 #include <gtest/gtest.h>
 
-#include "driver/options.h"
+#include "base/options.h"
 #include "grounding/reachability.h"
 #include "knowledge/knowledge_atoms.h"
 #include "model/instance_db.h"

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "driver/options.h"
+#include "base/options.h"
+#include "grounding/reachability.h"
 #include "knowledge/basic_translation.h"
 #include "knowledge/knowledge_atoms.h"
 #include "knowledge/merge_actions.h"
 #include "model/atom_index.h"
-#include "grounding/reachability.h"
 #include "model/instance_db.h"
 #include "support/model_tables.h"
 #include "support/run_end.h"

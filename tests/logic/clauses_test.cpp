@@ -2,11 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "logic/cartesian.h"
 #include "logic/clause_list.h"
 #include "logic/clauses.h"
-#include "model/instance_db.h"
 
 namespace {
 
@@ -108,11 +108,11 @@ TEST(Cartesian, OverSetsOfTags) {
 }
 
 TEST(Printers, Formats) {
-  atoms = {"ERROR", "A", "B", "C"};
+  const std::vector<std::string> names = {"ERROR", "A", "B", "C"};
   testing::internal::CaptureStdout();
   t0c::pset({-3, 1, 2});
   t0c::pmap({{-1, {{2, 3}, {4}}}, {5, {}}});
-  t0c::ptags({{-1, {{2}, {-3, 2}}}, {3, {{}}}});
+  t0c::ptags({{-1, {{2}, {-3, 2}}}, {3, {{}}}}, names);
   std::string out = testing::internal::GetCapturedStdout();
   EXPECT_EQ(out,
             "-3, 1, 2, \n"
@@ -120,7 +120,6 @@ TEST(Printers, Formats) {
             "-A -> [( -C, B,  ); ( B,  );  ]   \n"
             "C -> [(  );  ]   \n"
             "\n");
-  atoms.clear();
 }
 
 }  // namespace

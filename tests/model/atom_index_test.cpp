@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/options.h"
+#include "base/options.h"
 #include "grounding/reachability.h"
 #include "model/atom_index.h"
 #include "model/instance_db.h"

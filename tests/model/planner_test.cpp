@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/options.h"
+#include "base/options.h"
 #include "knowledge/knowledge_atoms.h"
 
 namespace {
@@ -274,9 +274,11 @@ struct FlagGuard {
   ~FlagGuard() { flag = saved; }
 };
 
-std::string pddl(Act a, bool nondet = false, bool determ = false) {
+// `always_true`: the literal written as the effect of an observation
+// without deterministic effects.
+std::string pddl(Act a, bool nondet = false, bool determ = false, int always_true = 0) {
   std::ostringstream s;
-  a.dumpPDDL(s, lit_name, 2, nondet, determ, false);
+  a.dumpPDDL(s, lit_name, 2, nondet, determ, false, always_true);
   return s.str();
 }
 
@@ -422,7 +424,7 @@ TEST(Pddl, ObservationForms) {
   const int saved = k_base;
   k_base = 0;
   const std::string always = lit_name(k(-1));
-  const std::string text = pddl(observation(), true, false);
+  const std::string text = pddl(observation(), true, false, k(-1));
   k_base = saved;
   EXPECT_EQ(text, "  (:observation o\n    :effect     " + always + "\n" + kBranches + "  )\n");
 

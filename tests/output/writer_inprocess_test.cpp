@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "driver/options.h"
+#include "base/options.h"
 #include "knowledge/basic_translation.h"
 #include "knowledge/knowledge_atoms.h"
 #include "knowledge/labels.h"
@@ -16,9 +16,9 @@
 #include "model/instance_db.h"
 #include "output/pddl_writer.h"
 #include "pddl/parse_tree.h"
+#include "support/run_end.h"
 #include "support/run_kovrin.h"
 #include "tags/t0c.h"
-#include "support/run_end.h"
 
 namespace fs = std::filesystem;
 

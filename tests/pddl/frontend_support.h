@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "driver/timing.h"
+#include "base/errors.h"
 #include "pddl/names.h"
 #include "pddl/parse_tree.h"
 #include "pddl/parser.h"

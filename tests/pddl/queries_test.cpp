@@ -7,8 +7,8 @@
 #include <functional>
 #include <string>
 
-#include "driver/options.h"
-#include "grounding/atom_renumbering.h"
+#include "base/options.h"
+#include "model/atom_renumbering.h"
 #include "grounding/tree_builder.h"
 #include "model/planner.h"
 #include "pddl/queries.h"

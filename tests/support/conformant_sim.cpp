@@ -15,8 +15,8 @@
 #include <sstream>
 #include <unordered_map>
 
-#include "driver/options.h"
-#include "driver/timing.h"
+#include "base/errors.h"
+#include "base/options.h"
 #include "grounding/atom_table.h"
 #include "grounding/reachability.h"
 #include "model/atom_index.h"

@@ -1,6 +1,6 @@
 #include "support/model_tables.h"
 
-#include "driver/options.h"
+#include "base/options.h"
 #include "grounding/reachability.h"
 #include "knowledge/basic_translation.h"
 #include "knowledge/knowledge_atoms.h"

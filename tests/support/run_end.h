@@ -1,6 +1,6 @@
 // Death tests of code that ends a run early.
 #pragma once
-#include "driver/timing.h"
+#include "base/errors.h"
 
 // Runs `body` the way main does: a run it ends with RunEnd ends the process
 // with that status, standard output flushed.

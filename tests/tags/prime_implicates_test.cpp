@@ -4,11 +4,11 @@
 
 #include <unistd.h>
 
-#include "driver/options.h"
+#include "base/options.h"
 #include "model/atom_index.h"
 #include "model/instance_db.h"
-#include "tags/t0c.h"
 #include "support/run_end.h"
+#include "tags/t0c.h"
 
 namespace {
 

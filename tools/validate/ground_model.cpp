@@ -9,8 +9,8 @@
 #include <iostream>
 #include <sstream>
 
-#include "driver/options.h"
-#include "driver/timing.h"
+#include "base/errors.h"
+#include "base/options.h"
 #include "grounding/atom_table.h"
 #include "grounding/reachability.h"
 #include "model/instance_db.h"

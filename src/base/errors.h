@@ -1,18 +1,7 @@
-// Phase timing registers and the ways a run ends early.
+// The ways a run ends: its exit statuses, the exception that carries one
+// to the main function, and the fatal and internal errors.
 #pragma once
 #include <exception>
-
-struct procRegister_t {
-  const char* procedure;
-  float diffTime;
-  procRegister_t* next;
-};
-extern procRegister_t* procStackTop;
-
-// Opens a timed phase; the name must stay valid until the matching exit.
-void registerEntry(const char* name);
-// Closes the innermost phase; false when none was open.
-bool registerExit();
 
 // The exit statuses of a run.
 enum class ExitStatus : int {

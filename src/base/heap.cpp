@@ -1,4 +1,4 @@
-#include "driver/heap.h"
+#include "base/heap.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -8,7 +8,7 @@
 #include <sys/mman.h>
 #include <vector>
 
-#include "driver/heap.h"
+#include "base/heap.h"
 
 namespace {
 

@@ -1,5 +1,6 @@
 // Phase timing registers and the early ends of a run.
-#include "driver/timing.h"
+#include "base/errors.h"
+#include "base/phase.h"
 
 #include <gtest/gtest.h>
 
@@ -116,6 +117,73 @@ TEST(Timing, EndRunThrowsItsStatus) {
   for (const auto& [status, code] : cases) {
     EXPECT_EQ(status_thrown([&] { end_run(status); }), code);
     EXPECT_EQ(static_cast<int>(status), code);
+  }
+}
+
+// Scoped phases print what paired entry and exit calls print; one left by
+// an exception stays open, one a fatal error closed is not closed again.
+TEST(Timing, ScopedPhasesCloseAsTheirScopesEnd) {
+  const struct {
+    const char* what;
+    void (*body)();
+    const char* expected;  // the lines, timing figures as "#"
+    size_t left_open;
+  } cases[] = {
+      {"nested scopes",
+       [] {
+         Phase outer("outer");
+         { Phase inner("inner"); }
+         Phase second("second");
+       },
+       "REGISTER (entering): outer\nREGISTER (entering): inner\nREGISTER: inner took # secs\n"
+       "REGISTER (entering): second\nREGISTER: second took # secs\nREGISTER: outer took # secs\n",
+       0},
+      {"ended early",
+       [] {
+         Phase outer("outer");
+         outer.end();
+         std::cout << "after\n";
+       },
+       "REGISTER (entering): outer\nREGISTER: outer took # secs\nafter\n", 0},
+      {"left by the run's end",
+       [] {
+         try {
+           Phase outer("outer");
+           Phase inner("inner");
+           end_run(ExitStatus::usage);
+         } catch (const RunEnd&) {
+         }
+       },
+       "REGISTER (entering): outer\nREGISTER (entering): inner\n", 2},
+      {"closed by a fatal error",
+       [] {
+         try {
+           Phase outer("outer");
+           KOVRIN_FATAL(20);
+         } catch (const RunEnd&) {
+         }
+       },
+       "REGISTER (entering): outer\nERROR: maximum operator schemata reached. Recompile\n"
+       "ERROR: fatal error.\nREGISTER: outer took # secs\n",
+       0},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(procStackTop, nullptr) << c.what;
+    std::string out;
+    {
+      CoutCapture cap;
+      c.body();
+      out = std::regex_replace(cap.text.str(), std::regex("took [0-9.e+-]+ secs"), "took # secs");
+    }
+    EXPECT_EQ(out, c.expected) << c.what;
+    size_t open = 0;
+    for (procRegister_t* p = procStackTop; p; p = p->next) ++open;
+    EXPECT_EQ(open, c.left_open) << c.what;
+    std::ostringstream sink;
+    std::streambuf* saved = std::cout.rdbuf(sink.rdbuf());
+    while (registerExit()) {
+    }
+    std::cout.rdbuf(saved);
   }
 }
 

@@ -1,11 +1,11 @@
-#include "driver/options.h"
+#include "base/options.h"
 
 #include <climits>
 #include <cstdlib>
 #include <iostream>
 #include <vector>
 
-#include "driver/timing.h"
+#include "base/errors.h"
 
 int verbose = 0;
 std::string pddl_name = "new";

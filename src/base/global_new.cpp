@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "driver/heap.h"
+#include "base/heap.h"
 
 void* operator new(std::size_t size) {
   for (;;) {

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <initializer_list>
 #include <memory>
+#include <set>
 #include <vector>
 
 class AtomRenumbering {
@@ -56,3 +57,8 @@ class AtomRenumbering {
   size_t size_ = 0;
   std::vector<std::unique_ptr<int[]>> pages_;
 };
+
+// One literal in the instance numbering; a literal without a number is
+// reported and ends the run.
+int trans_lit(int l, const AtomRenumbering& r2a, bool print);
+void trans_and_add(const std::set<int>& src, const AtomRenumbering& r2a, std::set<int>& dst, bool print);

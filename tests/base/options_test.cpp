@@ -1,6 +1,6 @@
 // Flags set and derived by the option parser. Each case runs in a child
 // process, since the flags are process-wide and set once per run.
-#include "driver/options.h"
+#include "base/options.h"
 
 #include <gtest/gtest.h>
 
