@@ -53,13 +53,8 @@ class Builder {
   // Static, shared or copied, by the fixpoint the header describes.
   void classify() {
     const size_t n = m_.atom_text.size();
-    std::vector<char> changed(n, 0);
+    const std::vector<char> changed = changing_atoms(m_);
     equal_.assign(n, 0);
-    for (const GroundAction& a : m_.actions) {
-      for (int e : a.eff) changed[atom_of(e)] = 1;
-      for (const GroundEffect& w : a.conds)
-        for (int e : w.eff) changed[atom_of(e)] = 1;
-    }
     for (size_t x = 1; x < n; ++x) equal_[x] = uniform(x);
     // same[x]: x has one value in every copy along any plan. An atom that
     // differs makes every effect conditioned on it differ: a worklist over

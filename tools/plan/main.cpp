@@ -191,14 +191,7 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
 // Whether a precondition negates an atom that some action changes: the
 // translations refuse that unless -npre is given.
 bool needs_npre(const GroundModel& m) {
-  std::vector<char> changed(m.atom_text.size(), 0);
-  auto mark = [&](const std::vector<int>& lits) {
-    for (int l : lits) changed[static_cast<size_t>(l < 0 ? -l : l)] = 1;
-  };
-  for (const GroundAction& a : m.actions) {
-    mark(a.eff);
-    for (const GroundEffect& e : a.conds) mark(e.eff);
-  }
+  const std::vector<char> changed = changing_atoms(m);
   for (const GroundAction& a : m.actions)
     for (int l : a.prec)
       if (l < 0 && changed[static_cast<size_t>(-l)]) return true;

@@ -37,7 +37,7 @@ class Builder {
     if (all_goal) return goal_node_;
     if (left() <= 0) return fail(PolicyBuildResult::kTimeLimit, "time limit reached");
 
-    std::vector<CopyStep> plan;
+    std::vector<BeliefStep> plan;
     if (!search(states, plan)) return -1;
 
     // Follows the plan. The next node's number goes into field `hole_field`
@@ -63,7 +63,7 @@ class Builder {
         link(goal_node_);
         break;
       }
-      const CopyStep& s = plan[k];
+      const BeliefStep& s = plan[k];
       if (!s.observe) {
         const int node = add({PolicyNode::kAction, s.index});
         seen.push_back({states, node});
@@ -141,11 +141,11 @@ class Builder {
     return -1;
   }
 
-  bool search(std::vector<ConcreteState>& states, std::vector<CopyStep>& plan) {
+  bool search(std::vector<ConcreteState>& states, std::vector<BeliefStep>& plan) {
     const auto t0 = Clock::now();
-    CopyTask t;
+    BeliefTask t;
     try {
-      t = make_copy_task(m_, changing_, states);
+      t = make_belief_task(m_, changing_, states);
     } catch (const std::exception&) {
       fail(PolicyBuildResult::kMemoryLimit, "the task over " + std::to_string(states.size()) + " states is too large");
       return false;

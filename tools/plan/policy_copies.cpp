@@ -23,8 +23,8 @@ class Builder {
     }
   }
 
-  CopyTask build() {
-    CopyTask t;
+  BeliefTask build() {
+    BeliefTask t;
     for (size_t k = 0; k < m_.actions.size(); ++k) {
       const GroundAction& a = m_.actions[k];
       std::vector<search::Atom> pre;
@@ -106,7 +106,7 @@ class Builder {
     b_.add_rule(cpos, cneg, adds, dels);
   }
 
-  void observe_action(CopyTask& t, int k, int x, bool v, const std::vector<search::Atom>& pre_all) {
+  void observe_action(BeliefTask& t, int k, int x, bool v, const std::vector<search::Atom>& pre_all) {
     const int lit = v ? x : -x;
     std::vector<search::Atom> pre = pre_all;
     if (!needs(0, lit, pre)) return;
@@ -146,18 +146,7 @@ class Builder {
 
 }  // namespace
 
-std::vector<char> changing_atoms(const GroundModel& m) {
-  std::vector<char> changed(m.initial.size(), 0);
-  auto mark = [&](const std::vector<int>& lits) {
-    for (int l : lits) changed[static_cast<size_t>(l < 0 ? -l : l)] = 1;
-  };
-  for (const GroundAction& a : m.actions) {
-    mark(a.eff);
-    for (const GroundEffect& e : a.conds) mark(e.eff);
-  }
-  return changed;
-}
 
-CopyTask make_copy_task(const GroundModel& m, const std::vector<char>& changing, const std::vector<ConcreteState>& states) {
+BeliefTask make_belief_task(const GroundModel& m, const std::vector<char>& changing, const std::vector<ConcreteState>& states) {
   return Builder(m, changing, states).build();
 }

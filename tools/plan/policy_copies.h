@@ -20,21 +20,18 @@
 #include "validate/concrete_states.h"
 #include "validate/ground_model.h"
 
-struct CopyStep {
+struct BeliefStep {
   bool observe = false;
   int index = -1;  // action or observation position in the model
   int atom = 0;    // observe: the atom
   bool value = true;  // observe: the leader's outcome
 };
 
-struct CopyTask {
+struct BeliefTask {
   search::Task task;
-  std::vector<CopyStep> steps;  // by action of `task`
+  std::vector<BeliefStep> steps;  // by action of `task`
 };
-
-// Which atoms some action changes, by atom.
-std::vector<char> changing_atoms(const GroundModel& m);
 
 // The task for `states` (distinct; states[0] leads). Throws
 // std::length_error when too large for the task's 32-bit offsets.
-CopyTask make_copy_task(const GroundModel& m, const std::vector<char>& changing, const std::vector<ConcreteState>& states);
+BeliefTask make_belief_task(const GroundModel& m, const std::vector<char>& changing, const std::vector<ConcreteState>& states);

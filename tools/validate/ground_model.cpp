@@ -215,6 +215,18 @@ void copy_goal(GroundModel& m) {
 
 }  // namespace
 
+std::vector<char> changing_atoms(const GroundModel& m) {
+  std::vector<char> changed(m.atom_text.size(), 0);
+  auto mark = [&](const std::vector<int>& lits) {
+    for (int l : lits) changed[static_cast<size_t>(l < 0 ? -l : l)] = 1;
+  };
+  for (const GroundAction& a : m.actions) {
+    mark(a.eff);
+    for (const GroundEffect& e : a.conds) mark(e.eff);
+  }
+  return changed;
+}
+
 std::string upper_case(std::string s) {
   for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return s;

@@ -63,5 +63,8 @@ std::vector<std::string> output_action_names(size_t index);
 // (merges, closures, phase flags, assumptions, the disjunctive-goal action).
 bool is_translation_action(const std::string& upper_name);
 
+// Which atoms some action changes (an effect, conditional or not), by atom.
+std::vector<char> changing_atoms(const GroundModel& m);
+
 std::string upper_case(std::string s);
 std::string lower_case(std::string s);
