@@ -33,6 +33,7 @@
 #include "policy_dot.h"
 #include "policy_simulate.h"
 #include "solve_one.h"
+#include "validate/bad_input.h"
 #include "validate/concrete_states.h"
 #include "validate/ground_model.h"
 #include "validate/plan_check.h"
@@ -583,8 +584,14 @@ int main(int argc, char** argv) {
     std::_Exit(status);
   }
   std::ios::sync_with_stdio(false);
-  check_program_name = "kovrin-plan";
-  const int status = run(parse_options(argc, argv));
+  const Options options = parse_options(argc, argv);
+  int status = 2;
+  try {
+    status = run(options);
+  } catch (const BadInput& e) {
+    std::cout.flush();
+    std::cerr << "kovrin-plan: " << e.what() << std::endl;
+  }
   std::cout.flush();
   // The front end's tables take long to free on large problems.
   std::_Exit(status);

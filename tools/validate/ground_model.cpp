@@ -9,6 +9,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "bad_input.h"
 #include "base/errors.h"
 #include "base/options.h"
 #include "grounding/atom_table.h"
@@ -20,8 +21,6 @@
 #include "pddl/parser.h"
 #include "pddl/queries.h"
 #include "pddl/scanner.h"
-
-const char* check_program_name = "kovrin-validate";
 
 namespace {
 
@@ -56,8 +55,7 @@ void forward_diagnostics() {
 
 [[noreturn]] void refuse(const std::string& message) {
   forward_diagnostics();
-  std::cerr << check_program_name << ": " << message << std::endl;
-  std::_Exit(2);
+  throw BadInput(message);
 }
 
 std::string read_text(const std::string& path) {

@@ -45,13 +45,10 @@ struct GroundModel {
   static constexpr int kAmbiguous = -1;
 };
 
-// The name bad input is reported under: the program using this code.
-extern const char* check_program_name;
-
 // Parses, grounds and builds the instance database with kovrin's default
 // options. Bad input (an unreadable file, a syntax error, a problem the front
-// end refuses, a contingent domain unless `allow_contingent`) is reported on
-// standard error and ends the process with status 2.
+// end refuses, a contingent domain unless `allow_contingent`) throws
+// BadInput; the front end's own messages are on standard error by then.
 GroundModel load_ground_model(const std::string& domain_path, const std::string& problem_path,
                               bool allow_contingent = false);
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bad_input.h"
 #include "ground_model.h"
 #include "plan_check.h"
 #include "plan_file.h"
@@ -109,10 +110,7 @@ void write_plan(const GroundModel& m, const Plan& plan, const std::string& path)
   for (const PlanStep& s : plan.steps)
     if (s.action >= 0) out << m.actions[static_cast<size_t>(s.action)].pddl << "\n";
   out.close();
-  if (!out) {
-    std::cerr << "kovrin-validate: cannot write " << path << ": " << std::strerror(errno) << std::endl;
-    std::exit(2);
-  }
+  if (!out) throw BadInput("cannot write " + path + ": " + std::strerror(errno));
 }
 
 // Whether the file holds a JSON document rather than a plan.
@@ -201,7 +199,14 @@ int run(const Options& o) {
 
 int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
-  const int status = run(parse_options(argc, argv));
+  const Options options = parse_options(argc, argv);
+  int status = 2;
+  try {
+    status = run(options);
+  } catch (const BadInput& e) {
+    std::cout.flush();
+    std::cerr << "kovrin-validate: " << e.what() << std::endl;
+  }
   std::cout.flush();
   // The front end's tables take long to free on large problems.
   std::_Exit(status);

@@ -6,12 +6,12 @@
 #include <fstream>
 #include <iostream>
 
+#include "bad_input.h"
+
 namespace {
 
 [[noreturn]] void bad_plan(const std::string& where, const std::string& message) {
-  std::cout.flush();
-  std::cerr << check_program_name << ": " << where << ": " << message << std::endl;
-  std::_Exit(2);
+  throw BadInput(where + ": " + message);
 }
 
 constexpr int kNoAction = -2;

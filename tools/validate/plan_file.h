@@ -23,7 +23,7 @@ struct Plan {
 };
 
 // Reads and maps a plan. A line that is no step, or a step that names no
-// action of the problem nor of the translation, is reported on standard
-// error as "PLAN:LINE: ..." and ends the process with status 2; so does a
-// plan with more than `max_steps` steps of the problem (0: no limit).
+// action of the problem nor of the translation, throws BadInput with
+// "PLAN:LINE: ..."; so does a plan with more than `max_steps` steps of the
+// problem (0: no limit).
 Plan read_plan(const std::string& path, const GroundModel& model, size_t max_steps);

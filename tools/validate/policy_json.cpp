@@ -11,6 +11,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "bad_input.h"
+
 using nlohmann::json;
 
 namespace {
@@ -18,8 +20,7 @@ namespace {
 constexpr int kVersion = 1;
 
 [[noreturn]] void refuse(const std::string& path, const std::string& message) {
-  std::cerr << check_program_name << ": " << path << ": " << message << std::endl;
-  std::_Exit(2);
+  throw BadInput(path + ": " + message);
 }
 
 // "(Move  P1 p2)" -> "MOVE P1 P2": the key of the model's name indexes.

@@ -24,6 +24,5 @@ bool write_policy_json(const GroundModel& m, const Policy& p, const std::string&
 
 // Reads a policy over `m`. A file that cannot be read, is not JSON, or does
 // not describe a policy of this problem (an unknown action, a dangling
-// reference, a cycle) is reported on standard error naming the file and the
-// node, and ends the process with status 2.
+// reference, a cycle) throws BadInput naming the file and the node.
 Policy read_policy_json(const GroundModel& m, const std::string& path);
