@@ -3,8 +3,16 @@
 #include <algorithm>
 
 #include "grounding/atom_table.h"
+#include "grounding/run_state.h"
 
 namespace {
+
+// The scan's scratch list, kept for its room between calls; nothing in it
+// outlives a call.
+struct PartialScanScratch {
+  std::vector<int> positive;
+};
+PartialScanScratch scanScratch;
 
 struct Compiler {
   std::vector<int> levelOf;  // by parameter number; -1: never bound by the enumeration
@@ -339,7 +347,7 @@ void completeEffectCodes(const schema_scan_t& scan, const int* parameters, std::
 bool scanLevel(const schema_scan_t& scan, int level, const int* parameters, bool (*reachable)(int),
                bool (*blocksNegated)(int), std::vector<int>& newNegated, int* negPruned, int* waitFor,
                const std::vector<char>* addable) {
-  static std::vector<int> positive;
+  std::vector<int>& positive = scanScratch.positive;
   positive.clear();
   newNegated.clear();
   *negPruned = 0;
@@ -402,3 +410,5 @@ bool levelMayPass(const schema_scan_t& scan, int level, const int* parameters, b
     }
   return true;
 }
+
+void reset_partial_scan_state() { scanScratch = PartialScanScratch{}; }

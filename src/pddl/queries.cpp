@@ -5,16 +5,29 @@
 
 #include "base/errors.h"
 #include "base/options.h"
-#include "model/atom_renumbering.h"
 #include "grounding/atom_table.h"
 #include "grounding/reachability.h"
+#include "model/atom_renumbering.h"
 #include "model/planner.h"
 #include "pddl/names.h"
+#include "pddl/run_state.h"
 
 namespace {
 
-// Schema whose instance is being collected, for error messages.
-const schema_t* currentSchema = nullptr;
+// What the queries keep between calls, for one run: the schema being
+// instantiated, and scratch lists kept for their room (none outlives a call).
+struct QueriesState {
+  // Schema whose instance is being collected, for error messages.
+  const schema_t* currentSchema = nullptr;
+  std::vector<formula_t*> equals;
+  std::vector<int> disjunctCodes, disjunctOwn, disjunctShared;
+  std::vector<int> walkCodes;
+  std::vector<int> setPos, setNeg, setEffects, setConds;
+  std::vector<int> scanScratch;
+  std::vector<int> whenCodes;
+};
+QueriesState state;
+auto& currentSchema = state.currentSchema;
 
 struct SchemaScope {
   const schema_t* outer;
@@ -414,7 +427,7 @@ namespace {
 
 // False when a bound equality of the conjunction `prec` fails.
 bool equalitiesHold(formula_t* prec, const int* parameters) {
-  static std::vector<formula_t*> equals;
+  std::vector<formula_t*>& equals = state.equals;
   equals.clear();
   collectFormulaEquals(prec, equals);
   for (const formula_t* e : equals)
@@ -431,7 +444,9 @@ bool equalitiesHold(formula_t* prec, const int* parameters) {
 template <typename Reachable>
 bool walkDisjuncts(const schema_t* schema, const int* parameters, Reachable reachable, bool checkPositive,
                    std::vector<int>& pos, std::vector<int>& neg) {
-  static std::vector<int> codes, own, shared;
+  std::vector<int>& codes = state.disjunctCodes;
+  std::vector<int>& own = state.disjunctOwn;
+  std::vector<int>& shared = state.disjunctShared;
   bool some = false;
   for (formula_t* d : schema->prec_disjuncts) {
     codes.clear();
@@ -468,7 +483,7 @@ template <typename Reachable>
 bool walkOperator(schema_t* schema, const int* parameters, Reachable reachable, bool checkPositive,
                   std::vector<int>& pos, std::vector<int>& neg, std::vector<int>* effects, std::vector<int>* conds,
                   int* neg_pruned) {
-  static std::vector<int> codes;
+  std::vector<int>& codes = state.walkCodes;
   SchemaScope scope(schema);
   if (neg_pruned) *neg_pruned = 0;
 
@@ -503,7 +518,10 @@ bool walkOperator(schema_t* schema, const int* parameters, Reachable reachable, 
 bool operatorAtoms(schema_t* schema, const int* parameters, std::set<int>& prec, std::set<int>& add,
                    std::set<int>& del, const std::set<int>* reachable_atoms, std::set<int>* neg_prec,
                    std::set<int>* conds, int* neg_pruned) {
-  static std::vector<int> pos, neg, effects, condCodes;
+  std::vector<int>& pos = state.setPos;
+  std::vector<int>& neg = state.setNeg;
+  std::vector<int>& effects = state.setEffects;
+  std::vector<int>& condCodes = state.setConds;
   pos.clear(), neg.clear(), effects.clear(), condCodes.clear();
   auto reachable = [reachable_atoms](int a) { return reachable_atoms && reachable_atoms->count(a) > 0; };
   bool ok = walkOperator(schema, parameters, reachable, reachable_atoms != nullptr, pos, neg, &effects,
@@ -519,7 +537,7 @@ bool operatorAtoms(schema_t* schema, const int* parameters, std::set<int>& prec,
 
 bool operatorAtomsScan(schema_t* schema, const int* parameters, bool (*reachable)(int), std::vector<int>& pos,
                        std::vector<int>& neg, int* neg_pruned, std::vector<int>* effects, std::vector<int>* conds) {
-  static std::vector<int> scratch;
+  std::vector<int>& scratch = state.scanScratch;
   pos.clear(), neg.clear(), scratch.clear();
   if (conds) conds->clear();
   std::vector<int>& eff = effects ? *effects : scratch;
@@ -837,7 +855,7 @@ bool operatorAtomsWhenWith(schema_t* schema, const int* parameters, Act& act, co
   SchemaScope scope(schema);
   if (no_effect) *no_effect = false;
   // Called once per ground operator: the buffer is kept.
-  static std::vector<int> codes;
+  std::vector<int>& codes = state.whenCodes;
   codes.clear();
   formula_t* prec = schema->prec;
   if (disjunct > 0) {
@@ -957,3 +975,5 @@ int collectCondEffectAtoms(formula_t* f, const int* parameters, std::vector<int>
                            const std::set<int>* static_positive_atoms) {
   return condEffectAtoms(f, parameters, codes, act, r2a, InSet{&reachable_atoms}, InSet{static_positive_atoms});
 }
+
+void reset_queries_state() { state = QueriesState{}; }

@@ -20,23 +20,59 @@
 
 namespace t0c {
 
-std::vector<LitSet> relevant_obs, relevant_n_obs;
-bool relevance_computed = false;
+RelevanceTables relevance_tables;
 
 namespace {
 
+// The relation, the closures over the initial clauses and their caches, for
+// one run: reset_relevance() and reset_relevance_state() put a fresh one in
+// place.
+struct RelevanceState {
+  ClauseList init_clause_list;
+  bool init_clauses_ready = false;
+  clauses init_clauses;
+  bool init_clause_set_ready = false;
+  std::unique_ptr<UnitPropagator> init_propagator;
+  std::map<int, std::set<int>> implies_cache;
+  std::map<int, std::set<int>> implies_known_cache;
+  // For a literal l: the union of rel(x) over the closure of l, built the
+  // first time l is asked about a literal outside rel(l).
+  std::vector<std::unique_ptr<LitSet>> star_cache;  // by literal node
+  // The closure of true_literals, kept as the base of the known closures.
+  std::unique_ptr<UnitPropagator> known_propagator;
+  bool known_base_ok = false;
+  std::string known_base_text;            // the trace text of the base closure
+  std::vector<size_t> known_base_offset;  // where the text of each base literal starts
+  // The relation is kept per strongly connected component of the graph of
+  // literals with an edge c -> e and -c -> -e for every condition c and
+  // effect e of a conditional effect: every literal of a component is
+  // relevant to the same literals. Literal l is node 2(|l| - 1), plus 1 when
+  // negative.
+  unsigned closure_atoms = 0;
+  std::vector<uint32_t> component_of;  // by node
+  std::vector<LitSet> reach_forward;   // by component: rel of its literals
+  std::vector<LitSet> reach_backward;  // by component: literals relevant to them
+};
+RelevanceState state;
+auto& init_clause_list = state.init_clause_list;
+auto& init_clauses_ready = state.init_clauses_ready;
+auto& init_clauses = state.init_clauses;
+auto& init_clause_set_ready = state.init_clause_set_ready;
+auto& init_propagator = state.init_propagator;
+auto& implies_cache = state.implies_cache;
+auto& implies_known_cache = state.implies_known_cache;
+auto& star_cache = state.star_cache;
+auto& known_propagator = state.known_propagator;
+auto& known_base_ok = state.known_base_ok;
+auto& known_base_text = state.known_base_text;
+auto& known_base_offset = state.known_base_offset;
+auto& closure_atoms = state.closure_atoms;
+auto& component_of = state.component_of;
+auto& reach_forward = state.reach_forward;
+auto& reach_backward = state.reach_backward;
+
 const LitSet kNoLits;
 
-ClauseList init_clause_list;
-bool init_clauses_ready = false;
-clauses init_clauses;
-bool init_clause_set_ready = false;
-std::unique_ptr<UnitPropagator> init_propagator;
-std::map<int, std::set<int>> implies_cache;
-std::map<int, std::set<int>> implies_known_cache;
-// For a literal l: the union of rel(x) over the closure of l, built the first
-// time l is asked about a literal outside rel(l).
-std::vector<std::unique_ptr<LitSet>> star_cache;  // by literal node
 
 inline size_t atom_of(int l) { return static_cast<size_t>(l < 0 ? -static_cast<long>(l) : l); }
 
@@ -56,11 +92,6 @@ const Set& lookup(const std::vector<Set>& pos, const std::vector<Set>& neg, int 
 }
 
 
-// The closure of true_literals, kept as the base of the known closures.
-std::unique_ptr<UnitPropagator> known_propagator;
-bool known_base_ok = false;
-std::string known_base_text;          // the trace text of the base closure
-std::vector<size_t> known_base_offset;  // where the text of each base literal starts
 
 }  // namespace
 
@@ -79,14 +110,6 @@ void print_implies_head(int l) {
 
 bool is_observable_literal(int j) { return atoms_observable.count(static_cast<int>(atom_of(j))) != 0; }
 
-// The relation is kept per strongly connected component of the graph of
-// literals with an edge c -> e and -c -> -e for every condition c and effect
-// e of a conditional effect: every literal of a component is relevant to the
-// same literals. Literal l is node 2(|l| - 1), plus 1 when negative.
-unsigned closure_atoms = 0;
-std::vector<uint32_t> component_of;     // by node
-std::vector<LitSet> reach_forward;      // by component: rel of its literals
-std::vector<LitSet> reach_backward;     // by component: literals relevant to them
 
 inline size_t node_of(int l) { return l > 0 ? 2 * static_cast<size_t>(l - 1) : 2 * static_cast<size_t>(-l - 1) + 1; }
 inline int literal_of(size_t v) { return (v & 1) ? -static_cast<int>(v / 2 + 1) : static_cast<int>(v / 2 + 1); }
@@ -650,25 +673,10 @@ void for_each_implied_with_known(int l, const std::vector<int>& among, const std
 }
 
 void reset_relevance() {
-  closure_atoms = 0;
-  component_of.clear();
-  reach_forward.clear();
-  reach_backward.clear();
-  relevant_obs.clear();
-  relevant_n_obs.clear();
-  relevance_computed = false;
-  init_clauses.clear();
-  init_clause_list = ClauseList();
-  init_clauses_ready = false;
-  init_clause_set_ready = false;
-  init_propagator.reset();
-  known_propagator.reset();
-  known_base_ok = false;
-  known_base_text.clear();
-  known_base_offset.clear();
-  implies_cache.clear();
-  implies_known_cache.clear();
-  star_cache.clear();
+  state = RelevanceState{};
+  relevance_tables = RelevanceTables{};
 }
 
 }  // namespace t0c
+
+void reset_relevance_state() { t0c::reset_relevance(); }
