@@ -11,10 +11,10 @@
 
 #include "base/errors.h"
 #include "base/options.h"
+#include "grounding/formula_atoms.h"
 #include "grounding/run_state.h"
 #include "pddl/names.h"
 #include "pddl/parse_tree.h"
-#include "pddl/queries.h"
 
 AtomTableGlobals atom_table_globals;
 

@@ -11,11 +11,11 @@
 #include "base/options.h"
 #include "base/phase.h"
 #include "grounding/atom_table.h"
+#include "grounding/formula_atoms.h"
 #include "grounding/partial_scan.h"
 #include "grounding/run_state.h"
 #include "pddl/names.h"
 #include "pddl/parse_tree.h"
-#include "pddl/queries.h"
 
 ReachabilityTables reachability_tables;
 

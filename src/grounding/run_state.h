@@ -13,3 +13,4 @@ void reset_grounding_state();
 void reset_atom_table_state();
 void reset_reachability_state();
 void reset_partial_scan_state();
+void reset_formula_atoms_state();
