@@ -10,8 +10,10 @@
 #include "base/errors.h"
 #include "base/options.h"
 #include "base/phase.h"
+#include "grounding/atom_bits.h"
 #include "grounding/atom_table.h"
 #include "grounding/formula_atoms.h"
+#include "grounding/operator_index.h"
 #include "grounding/partial_scan.h"
 #include "grounding/run_state.h"
 #include "pddl/names.h"
@@ -25,40 +27,7 @@ constexpr int PARAM_SLOTS = 20;
 constexpr int MAX_SCHEMA_PARAMETERS = PARAM_SLOTS - 2;
 constexpr int MAX_SCHEMAS = 65535;
 
-// One bit per atom: the masks of large instances then stay in cache.
-class AtomBits {
- public:
-  bool test(int a) const {
-    const size_t w = static_cast<size_t>(a) >> 6;
-    return a >= 0 && w < words_.size() && (words_[w] >> (a & 63) & 1);
-  }
-  void set(int a) {
-    const size_t w = static_cast<size_t>(a) >> 6;
-    if (w >= words_.size()) words_.resize(std::max(w + 1, 2 * words_.size()), 0);
-    words_[w] |= uint64_t{1} << (a & 63);
-  }
-  // Every bit clear, keeping the room.
-  void reset() { std::fill(words_.begin(), words_.end(), 0); }
-  void clear() { words_.clear(); }
-  void release() { std::vector<uint64_t>().swap(words_); }
-  const std::vector<uint64_t>& words() const { return words_; }
 
- private:
-  std::vector<uint64_t> words_;
-};
-
-// Index of grounded_schema by parameter sequence, so that instances found
-// again are recognised, and grounded_schema stays free of duplicates.
-// A slot keeps 32 bits of the hash, which place it as well: a probe reads
-// the operator only when they agree, and growing rehashes from the slots.
-// Sequences differing only in the low bits of their last entry share the
-// upper hash bits, so they sit side by side: the enumeration grounds such
-// runs one after another, and they touch a cache line or two instead of a
-// line each.
-struct grounded_slot_t {
-  uint32_t hash;
-  int position;  // in grounded_schema + 1; 0 = free
-};
 
 // A pass of the fixpoint tries every binding again, in the same order, but
 // only a binding pruned on an atom that has become reachable since can turn
@@ -128,13 +97,6 @@ struct ReachabilityState {
   // insertion per atom as it is found costs more than the rest of grounding
   // on large instances.
   std::vector<int> newReachable;
-  std::vector<grounded_slot_t> groundedIndex;
-  size_t groundedIndexed = 0;
-  // Operators in grounded_schema the index has accounted for (indexed or
-  // known to need no check); a list changed behind its back is indexed anew.
-  size_t groundedSeen = 0;
-  // Per schema: its bindings can only be new, so they skip the index.
-  std::vector<char> groundedUnique;
   std::vector<pending_t> pendings;
   std::vector<int> pendingPaths;
   // By atom number: position + 1 in waitLists of the bindings waiting for it,
@@ -179,10 +141,6 @@ auto& reachableMask = state.reachableMask;
 auto& modifiedMask = state.modifiedMask;
 auto& keptNegatedMask = state.keptNegatedMask;
 auto& newReachable = state.newReachable;
-auto& groundedIndex = state.groundedIndex;
-auto& groundedIndexed = state.groundedIndexed;
-auto& groundedSeen = state.groundedSeen;
-auto& groundedUnique = state.groundedUnique;
 auto& pendings = state.pendings;
 auto& pendingPaths = state.pendingPaths;
 auto& waiting = state.waiting;
@@ -207,13 +165,6 @@ auto& cursorPath = state.cursorPath;
 
 
 
-// Calls f(a) for every atom a of the words, in ascending order.
-template <typename F>
-void forEachBit(const std::vector<uint64_t>& words, F f) {
-  for (size_t w = 0; w < words.size(); ++w)
-    for (uint64_t bits = words[w]; bits; bits &= bits - 1)
-      f(static_cast<int>(w * 64 + static_cast<size_t>(__builtin_ctzll(bits))));
-}
 
 bool inMask(const AtomBits& mask, int a) { return mask.test(a); }
 
@@ -261,111 +212,12 @@ void flushAtomSets(bool synced = false) {
 size_t reachableCount() { return reachable_atoms.size() + newReachable.size(); }
 
 
-int sequenceLength(const int* params) {
-  int n = 0;
-  while (n < PARAM_SLOTS && params[n] != -1) ++n;
-  return n;
-}
-
-constexpr uint32_t RUN_BITS = 3;
-constexpr uint32_t RUN_MASK = (1u << RUN_BITS) - 1;
-
-uint32_t sequenceHash(const int* params, int n) {
-  uint64_t h = 0x9E3779B97F4A7C15ull;
-  for (int i = 0; i < n; ++i) {
-    uint32_t v = static_cast<uint32_t>(params[i]);
-    h ^= i + 1 < n ? v : v >> RUN_BITS;
-    h *= 0xBF58476D1CE4E5B9ull;
-    h ^= h >> 31;
-  }
-  uint32_t low = n > 0 ? static_cast<uint32_t>(params[n - 1]) & RUN_MASK : 0;
-  return (static_cast<uint32_t>(h >> 32) & ~RUN_MASK) | low;
-}
-
-bool sameSequence(const grounded_schema_t& g, int schema, const int* params, int n) {
-  if (g.schema_ != schema) return false;
-  for (int i = 0; i < n; ++i)
-    if (g.parameters_[i] != params[i]) return false;
-  return n == PARAM_SLOTS || g.parameters_[n] == -1;
-}
-
-// Slot of the sequence (hash `h`): either holding it or the free slot where
-// it goes. The index is never full.
-size_t groundedSlot(const int* params, int n, int schema, uint32_t h) {
-  size_t mask = groundedIndex.size() - 1;
-  for (size_t i = h & mask;; i = (i + 1) & mask) {
-    const grounded_slot_t& slot = groundedIndex[i];
-    if (slot.position == 0) return i;
-    if (slot.hash == h && sameSequence(grounded_schema[static_cast<size_t>(slot.position) - 1], schema, params, n))
-      return i;
-  }
-}
-
-// Room for `count` sequences at half load at most, keeping those indexed.
-void reserveGroundedIndex(size_t count) {
-  if (2 * (count + 1) <= groundedIndex.size()) return;
-  size_t size = 1024;
-  while (2 * (count + 1) > size) size *= 2;
-  std::vector<grounded_slot_t> old(size, grounded_slot_t{0, 0});
-  old.swap(groundedIndex);
-  size_t mask = size - 1;
-  for (const grounded_slot_t& slot : old) {
-    if (slot.position == 0) continue;
-    size_t i = slot.hash & mask;
-    while (groundedIndex[i].position != 0) i = (i + 1) & mask;
-    groundedIndex[i] = slot;
-  }
-}
-
-// Indexes the first `count` grounded operators anew.
-void rebuildGroundedIndex(size_t count) {
-  groundedIndex.clear();
-  groundedIndexed = 0;
-  groundedSeen = count;
-  reserveGroundedIndex(count);
-  for (size_t p = 0; p < count; ++p) {
-    const grounded_schema_t& g = grounded_schema[p];
-    int n = sequenceLength(g.parameters_);
-    uint32_t h = sequenceHash(g.parameters_, n);
-    size_t slot = groundedSlot(g.parameters_, n, g.schema_, h);
-    if (groundedIndex[slot].position == 0) ++groundedIndexed;
-    groundedIndex[slot] = {h, static_cast<int>(p) + 1};
-  }
-}
-
-// Appends the operator unless it is grounded already; true when appended.
-bool addGrounded(const int* params, int schema) {
-  // The index is dropped after each fixpoint, and the list may have been
-  // filled or emptied without it.
-  if (groundedSeen != grounded_schema.size()) rebuildGroundedIndex(grounded_schema.size());
-  grounded_schema_t g;
-  if (static_cast<size_t>(schema) < groundedUnique.size() && groundedUnique[static_cast<size_t>(schema)]) {
-    g.schema_ = schema;
-    std::copy(params, params + PARAM_SLOTS, g.parameters_);
-    grounded_schema.push_back(g);
-    ++groundedSeen;
-    return true;
-  }
-  reserveGroundedIndex(groundedIndexed + 1);
-  int n = sequenceLength(params);
-  uint32_t h = sequenceHash(params, n);
-  grounded_slot_t& slot = groundedIndex[groundedSlot(params, n, schema, h)];
-  if (slot.position != 0) return false;
-  g.schema_ = schema;
-  std::copy(params, params + PARAM_SLOTS, g.parameters_);
-  grounded_schema.push_back(g);
-  slot = {h, static_cast<int>(grounded_schema.size())};
-  ++groundedIndexed;
-  ++groundedSeen;
-  return true;
-}
-
 // Rebuilds the mirrors from the tables, which may have been filled before.
 void syncMirrors() {
   newReachable.clear();
   reachableMask.reset();
   for (int a : reachable_atoms) setMask(reachableMask, a);
-  rebuildGroundedIndex(grounded_schema.size());
+  rebuildOperatorIndex(grounded_schema.size());
 }
 
 template <typename Atoms>
@@ -850,10 +702,10 @@ void startIncremental() {
   // The enumeration tries a binding of an incremental schema to the end
   // once at most, so its operators need no duplicate check unless the list
   // held some of the schema before.
-  groundedUnique = incremental;
+  std::vector<char> unique = incremental;
   for (const grounded_schema_t& g : grounded_schema)
-    if (g.schema_ >= 0 && static_cast<size_t>(g.schema_) < groundedUnique.size())
-      groundedUnique[static_cast<size_t>(g.schema_)] = 0;
+    if (g.schema_ >= 0 && static_cast<size_t>(g.schema_) < unique.size()) unique[static_cast<size_t>(g.schema_)] = 0;
+  setOperatorsUnique(std::move(unique));
   levelFilters.assign(static_cast<size_t>(_low_numberSchema), {});
   for (int i = 0; i < _low_numberSchema; ++i) {
     if (!incremental[static_cast<size_t>(i)]) continue;
@@ -949,10 +801,8 @@ void runFixpoint() {
   std::vector<std::vector<level_filter_t>>().swap(levelFilters);
   std::vector<char>().swap(parameterless);
   // The index misses the operators that skipped it.
-  std::vector<char>().swap(groundedUnique);
-  groundedIndex.clear();
-  groundedIndexed = 0;
-  groundedSeen = 0;
+  setOperatorsUnique({});
+  clearOperatorIndex(false);
 }
 
 // Changed atoms met negated in a precondition that are not kept yet.
@@ -1034,9 +884,7 @@ void computeReachableAtoms() {
 
   numberReachableAtoms = static_cast<int>(reachable_atoms.size());
   // Only grounding checks operators for duplicates.
-  std::vector<grounded_slot_t>().swap(groundedIndex);
-  groundedIndexed = 0;
-  groundedSeen = 0;
+  clearOperatorIndex(true);
 
   if (verbose > 9) {
     std::cout << "reachable-atoms: begin\n";
@@ -1050,9 +898,7 @@ void computeReachableAtoms() {
 
 void releaseGroundingTables() {
   grounded_schema.clear();
-  std::vector<grounded_slot_t>().swap(groundedIndex);
-  groundedIndexed = 0;
-  groundedSeen = 0;
+  clearOperatorIndex(true);
   for (std::set<int>* s : {&reachable_atoms, &negative_precs, &static_positive_atoms, &neg_pruned_atoms})
     s->clear();
   newReachable.clear();
@@ -1142,7 +988,7 @@ bool groundBinding(int* params, int schema, bool precChecked) {
                                   : nullptr;
   if (precChecked && scan) {
     completeEffectCodes(*scan, params, effects, conds);
-    if (addGrounded(params, schema) && verbose > 24) {
+    if (addGroundedOperator(params, schema) && verbose > 24) {
       std::cout << "Grounded: ";
       printOperatorGrounded(params, schema);
     }
@@ -1160,7 +1006,7 @@ bool groundBinding(int* params, int schema, bool precChecked) {
   if (!allReachable(pos)) return false;
   negative_precs.insert(neg.begin(), neg.end());
 
-  if (addGrounded(params, schema) && verbose > 24) {
+  if (addGroundedOperator(params, schema) && verbose > 24) {
     std::cout << "Grounded: ";
     printOperatorGrounded(params, schema);
   }

@@ -14,3 +14,4 @@ void reset_atom_table_state();
 void reset_reachability_state();
 void reset_partial_scan_state();
 void reset_formula_atoms_state();
+void reset_operator_index_state();
