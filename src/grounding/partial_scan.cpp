@@ -126,7 +126,10 @@ struct Compiler {
   }
 
   // The equalities of a plain condition into `out`; false where the
-  // general walk would not read them as two sides.
+  // general walk would not read them as two sides. compileEqualities
+  // (model/operator_instances.cpp) reads the same sides; it stays apart
+  // because the scan also places each test at the level that binds it, for
+  // partial bindings, and model/ sits above this folder.
   bool guardEqualities(const formula_t* f, std::vector<equality_template_t>& out) {
     if (!f) return true;
     switch (f->type) {

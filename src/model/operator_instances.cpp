@@ -132,7 +132,10 @@ struct OperatorWalks::Compiled {
 namespace {
 
 // The compilers follow the general walks and give up (false) wherever one
-// would print or stop, so that such a schema keeps the general walk.
+// would print or stop, so that such a schema keeps the general walk: the
+// two walks stay, the compiled one for speed over many operators. The
+// partial scans of grounding (grounding/partial_scan.cpp) compile the same
+// atoms once more, by binding level.
 bool compileAtom(const formula_t* f, std::vector<AtomKey>& out) {
   if (f->atomic.equal) return true;
   if (f->atomic.id < 1) return false;
