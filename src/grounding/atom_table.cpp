@@ -4,30 +4,21 @@
 #include <climits>
 #include <cstdint>
 #include <iostream>
+#include <memory>
 #include <new>
 #include <strings.h>
 #include <unordered_map>
 
 #include "base/errors.h"
 #include "base/options.h"
+#include "grounding/formula_atoms.h"
+#include "grounding/run_state.h"
 #include "pddl/names.h"
 #include "pddl/parse_tree.h"
-#include "pddl/queries.h"
 
-iatom_t* atomHashTable[ATOM_HASH_BUCKETS];
-int numberAtoms = 0;
+AtomTableGlobals atom_table_globals;
 
 namespace {
-
-// Entries come from blocks that are never moved or freed, so entry
-// addresses stay valid for the whole run.
-iatom_t* block = nullptr;
-size_t blockSize = 0;
-size_t blockUsed = 0;
-
-// Entries by atom number, in ascending number (entries are numbered as
-// they are entered).
-std::vector<std::pair<int, iatom_t*>> byNumber;
 
 // Pre-generation numbers every atom of every declared predicate; most of
 // them are never looked up. A predicate's atoms are kept as a block of
@@ -36,6 +27,7 @@ std::vector<std::pair<int, iatom_t*>> byNumber;
 // first + d1 * stride1 + ... + dn * striden, the order in which they would
 // have been entered one by one. Entries are made only for atoms asked for
 // by number or by entry.
+
 struct block_t {
   int predicate = 0;
   int first = 0;                          // number of the atom with all digits 0
@@ -48,12 +40,71 @@ struct block_t {
   std::vector<int> contribution;
   size_t width = 0;
 };
-std::vector<block_t> blocks;            // in ascending `first`
-std::vector<atom_block_view_t> blockViews;  // by position in blocks
-unsigned blockGeneration = 0;
-std::vector<int> blockOfPredicate;      // predicate -> position in blocks + 1; 0 = none
-std::vector<char> predicateEntered;     // predicate -> some key of it was entered
-std::unordered_map<int, iatom_t*> blockEntries;  // atom number -> entry made on demand
+
+// The 1021 chains are the table proper; with many atoms they get long, so a
+// lookup goes through this open-addressing index instead.
+// A slot keeps the start of its key, so short keys compare without touching
+// the entry.
+constexpr int INLINE_KEY = 4;
+struct slot_t {
+  unsigned hash;
+  int key[INLINE_KEY];
+  int idx;
+  iatom_t* entry;  // null: free slot
+};
+
+// Grounding looks up hundreds of millions of keys on large problems, nearly
+// all of a few predicates of small arity. Such a predicate gets a dense
+// array over the object numbers (mixed radix), which answers a lookup from
+// cache where the index above would miss. Only keys of the predicate's
+// first seen arity with arguments in 1..objects are held there; anything
+// else, and predicates whose array would be too large, use the index.
+struct direct_t {
+  bool decided = false;
+  int arity = 0;               // arguments of the keys held
+  size_t objects = 0;          // the radix the array was laid out with
+  std::vector<int> idx;        // empty: this predicate uses the index
+};
+
+// Everything the table holds, for one run: reset_atom_table_state() puts a
+// fresh one in place.
+struct AtomTableState {
+  // Entries come from blocks that are never moved or freed within a run, so
+  // entry addresses stay valid until the state is reset.
+  std::vector<std::unique_ptr<iatom_t[]>> entryBlocks;
+  iatom_t* block = nullptr;
+  size_t blockSize = 0;
+  size_t blockUsed = 0;
+  // Entries by atom number, in ascending number (entries are numbered as
+  // they are entered).
+  std::vector<std::pair<int, iatom_t*>> byNumber;
+  std::vector<block_t> blocks;                     // in ascending `first`
+  std::vector<atom_block_view_t> blockViews;       // by position in blocks
+  unsigned blockGeneration = 0;
+  std::vector<int> blockOfPredicate;               // predicate -> position in blocks + 1; 0 = none
+  std::vector<char> predicateEntered;              // predicate -> some key of it was entered
+  std::unordered_map<int, iatom_t*> blockEntries;  // atom number -> entry made on demand
+  std::vector<slot_t> keyIndex;                    // size is a power of two
+  size_t indexUsed = 0;
+  std::vector<direct_t> direct;                    // by predicate number
+  size_t directTotal = 0;
+  std::string wordText;                            // appendAtomWord's scratch
+};
+AtomTableState state;
+auto& block = state.block;
+auto& blockSize = state.blockSize;
+auto& blockUsed = state.blockUsed;
+auto& byNumber = state.byNumber;
+auto& blocks = state.blocks;
+auto& blockViews = state.blockViews;
+auto& blockGeneration = state.blockGeneration;
+auto& blockOfPredicate = state.blockOfPredicate;
+auto& predicateEntered = state.predicateEntered;
+auto& blockEntries = state.blockEntries;
+auto& keyIndex = state.keyIndex;
+auto& indexUsed = state.indexUsed;
+auto& direct = state.direct;
+auto& directTotal = state.directTotal;
 
 // Number of `key` (of `len` entries, terminator included) when a block
 // holds it, else 0.
@@ -82,20 +133,6 @@ const block_t* blockOfNumber(int n) {
   --it;
   return n - it->first < it->count ? &*it : nullptr;
 }
-
-// The 1021 chains are the table proper; with many atoms they get long, so a
-// lookup goes through this open-addressing index instead.
-// A slot keeps the start of its key, so short keys compare without touching
-// the entry.
-constexpr int INLINE_KEY = 4;
-struct slot_t {
-  unsigned hash;
-  int key[INLINE_KEY];
-  int idx;
-  iatom_t* entry;  // null: free slot
-};
-std::vector<slot_t> keyIndex;  // size is a power of two
-size_t indexUsed = 0;
 
 unsigned fullHash(const int* key) {
   uint32_t h = 5381;
@@ -188,22 +225,8 @@ void indexInsert(unsigned h, iatom_t* e) {
   indexPut(h, e);
 }
 
-// Grounding looks up hundreds of millions of keys on large problems, nearly
-// all of a few predicates of small arity. Such a predicate gets a dense
-// array over the object numbers (mixed radix), which answers a lookup from
-// cache where the index above would miss. Only keys of the predicate's
-// first seen arity with arguments in 1..objects are held there; anything
-// else, and predicates whose array would be too large, use the index.
 constexpr size_t DIRECT_MAX_SLOTS = size_t{1} << 22;
 constexpr size_t DIRECT_MAX_TOTAL = size_t{1} << 25;
-struct direct_t {
-  bool decided = false;
-  int arity = 0;               // arguments of the keys held
-  size_t objects = 0;          // the radix the array was laid out with
-  std::vector<int> idx;        // empty: this predicate uses the index
-};
-std::vector<direct_t> direct;  // by predicate number
-size_t directTotal = 0;
 
 // The slot of `key` in its predicate's array, or null when it is not held
 // there. `len` counts the terminator.
@@ -246,6 +269,7 @@ iatom_t* newEntry() {
     size_t n = blockSize == 0 ? 1024 : static_cast<size_t>(blockSize * 1.5);
     iatom_t* b = new (std::nothrow) iatom_t[n];
     if (!b) KOVRIN_FATAL(10);
+    state.entryBlocks.emplace_back(b);
     block = b;
     blockSize = n;
     blockUsed = 0;
@@ -394,7 +418,7 @@ bool appendAtomWord(int n, std::string& out) {
       return true;
     }
   }
-  static std::string text;
+  std::string& text = state.wordText;
   text.clear();
   if (!appendAtomName(n, text)) return false;
   const size_t i = (!text.empty() && text[0] == '(') ? 1 : 0;
@@ -565,4 +589,9 @@ void generateAtoms() {
     if (!decl || decl->atomic.equal) continue;
     generatePredicateAtoms(decl);
   }
+}
+
+void reset_atom_table_state() {
+  state = AtomTableState{};
+  atom_table_globals = AtomTableGlobals{};
 }

@@ -14,8 +14,15 @@ struct iatom_t {
   iatom_t* next = nullptr;
 };
 
-extern iatom_t* atomHashTable[ATOM_HASH_BUCKETS];
-extern int numberAtoms;
+// The table's public part; the rest lives in atom_table.cpp. Both hold
+// for one run, until reset_atom_table_state() (grounding/run_state.h).
+struct AtomTableGlobals {
+  iatom_t* atomHashTable[ATOM_HASH_BUCKETS] = {};
+  int numberAtoms = 0;
+};
+extern AtomTableGlobals atom_table_globals;
+inline auto& atomHashTable = atom_table_globals.atomHashTable;
+inline auto& numberAtoms = atom_table_globals.numberAtoms;
 
 unsigned atomHashFunction(const int* key);
 iatom_t* readAtomHash(const int* key);

@@ -3,8 +3,16 @@
 #include <algorithm>
 
 #include "grounding/atom_table.h"
+#include "grounding/run_state.h"
 
 namespace {
+
+// The scan's scratch list, kept for its room between calls; nothing in it
+// outlives a call.
+struct PartialScanScratch {
+  std::vector<int> positive;
+};
+PartialScanScratch scanScratch;
 
 struct Compiler {
   std::vector<int> levelOf;  // by parameter number; -1: never bound by the enumeration
@@ -118,7 +126,10 @@ struct Compiler {
   }
 
   // The equalities of a plain condition into `out`; false where the
-  // general walk would not read them as two sides.
+  // general walk would not read them as two sides. compileEqualities
+  // (model/operator_instances.cpp) reads the same sides; it stays apart
+  // because the scan also places each test at the level that binds it, for
+  // partial bindings, and model/ sits above this folder.
   bool guardEqualities(const formula_t* f, std::vector<equality_template_t>& out) {
     if (!f) return true;
     switch (f->type) {
@@ -339,7 +350,7 @@ void completeEffectCodes(const schema_scan_t& scan, const int* parameters, std::
 bool scanLevel(const schema_scan_t& scan, int level, const int* parameters, bool (*reachable)(int),
                bool (*blocksNegated)(int), std::vector<int>& newNegated, int* negPruned, int* waitFor,
                const std::vector<char>* addable) {
-  static std::vector<int> positive;
+  std::vector<int>& positive = scanScratch.positive;
   positive.clear();
   newNegated.clear();
   *negPruned = 0;
@@ -402,3 +413,5 @@ bool levelMayPass(const schema_scan_t& scan, int level, const int* parameters, b
     }
   return true;
 }
+
+void reset_partial_scan_state() { scanScratch = PartialScanScratch{}; }

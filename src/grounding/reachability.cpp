@@ -10,18 +10,16 @@
 #include "base/errors.h"
 #include "base/options.h"
 #include "base/phase.h"
+#include "grounding/atom_bits.h"
 #include "grounding/atom_table.h"
+#include "grounding/formula_atoms.h"
+#include "grounding/operator_index.h"
 #include "grounding/partial_scan.h"
+#include "grounding/run_state.h"
 #include "pddl/names.h"
 #include "pddl/parse_tree.h"
-#include "pddl/queries.h"
 
-grounded_list_t grounded_schema;
-std::set<int> reachable_atoms;
-std::set<int> negative_precs;
-std::set<int> static_atoms;
-std::set<int> static_positive_atoms;
-int numberReachableAtoms = 0;
+ReachabilityTables reachability_tables;
 
 namespace {
 
@@ -29,69 +27,154 @@ constexpr int PARAM_SLOTS = 20;
 constexpr int MAX_SCHEMA_PARAMETERS = PARAM_SLOTS - 2;
 constexpr int MAX_SCHEMAS = 65535;
 
-int parameters[PARAM_SLOTS];
-int depth = 0;
 
-// Per schema, its atoms compiled for testing partial bindings.
-std::vector<schema_scan_t> schemaScans;
 
-// Atoms that made an instance inapplicable because they were reachable
-// while a precondition asked for their negation.
-std::set<int> neg_pruned_atoms;
-
-// One bit per atom: the masks of large instances then stay in cache.
-class AtomBits {
- public:
-  bool test(int a) const {
-    const size_t w = static_cast<size_t>(a) >> 6;
-    return a >= 0 && w < words_.size() && (words_[w] >> (a & 63) & 1);
-  }
-  void set(int a) {
-    const size_t w = static_cast<size_t>(a) >> 6;
-    if (w >= words_.size()) words_.resize(std::max(w + 1, 2 * words_.size()), 0);
-    words_[w] |= uint64_t{1} << (a & 63);
-  }
-  // Every bit clear, keeping the room.
-  void reset() { std::fill(words_.begin(), words_.end(), 0); }
-  void clear() { words_.clear(); }
-  void release() { std::vector<uint64_t>().swap(words_); }
-  const std::vector<uint64_t>& words() const { return words_; }
-
- private:
-  std::vector<uint64_t> words_;
+// A pass of the fixpoint tries every binding again, in the same order, but
+// only a binding pruned on an atom that has become reachable since can turn
+// out differently: bindings kept stay kept (reachability only grows, and
+// these schemas have no negated preconditions), pruned ones stay pruned
+// until their atom is reachable, and a binding found again only adds what
+// it added before. So a pass tries only those bindings, in the order the
+// whole enumeration would reach them: a binding whose atom becomes
+// reachable before the enumeration would reach it in this pass is tried in
+// this pass, otherwise in the next. Atoms are looked up first by the same
+// tests in the same order, so their numbers do not change either.
+//
+// A binding of a schema whose orders fit (see orderOf) is known by its
+// order alone; the others keep a record of their path.
+struct pending_t {
+  int schema;
+  int level;       // position in the binding order of the last bound parameter
+  uint32_t path;   // offset in pendingPaths: the candidate index at each level
 };
 
-// Calls f(a) for every atom a of the words, in ascending order.
-template <typename F>
-void forEachBit(const std::vector<uint64_t>& words, F f) {
-  for (size_t w = 0; w < words.size(); ++w)
-    for (uint64_t bits = words[w]; bits; bits &= bits - 1)
-      f(static_cast<int>(w * 64 + static_cast<size_t>(__builtin_ctzll(bits))));
-}
+// A binding waiting or due, with what orders it, so that ordering it reads
+// no record.
+struct due_t {
+  uint64_t order;  // orderOf its path; 0 when the schema's paths do not fit
+  int schema;
+  int id;          // its record in pendings; -1 when its order tells its path
+};
 
-// A mirror of reachable_atoms, for the membership tests of every binding
-// tried; and the atoms added or deleted by some grounded operator: only
-// grounding reads those, so they are never entered into a set.
-AtomBits reachableMask, modifiedMask;
+struct order_field_t {
+  int shift;
+  uint64_t mask;
+};
+
+// Below every binding of the earlier levels, the enumeration tests every
+// candidate of a level, and most of them may fail for good (a static atom
+// that does not hold). When a level looks up only pre-numbered atoms
+// (skipping its tests enters and numbers nothing) and its tests read only
+// some of the earlier parameters, the candidates that may pass are listed
+// once per value of those parameters and only they are tried.
+struct level_filter_t {
+  bool on = false;
+  int keyParameters[2] = {0, 0};
+  int keys = 0;
+  size_t built = 0, tried = 0, kept = 0;
+  std::unordered_map<uint64_t, std::vector<int>> lists;  // candidate positions
+};
+
+// Everything reachability holds, for one run; reset_reachability_state()
+// puts a fresh one in place.
+struct ReachabilityState {
+  // The binding being built by the full enumeration, and its depth.
+  int parameters[PARAM_SLOTS] = {};
+  int depth = 0;
+  // Per schema, its atoms compiled for testing partial bindings.
+  std::vector<schema_scan_t> schemaScans;
+  // Atoms that made an instance inapplicable because they were reachable
+  // while a precondition asked for their negation.
+  std::set<int> neg_pruned_atoms;
+  // A mirror of reachable_atoms, for the membership tests of every binding
+  // tried; and the atoms added or deleted by some grounded operator: only
+  // grounding reads those, so they are never entered into a set.
+  AtomBits reachableMask, modifiedMask;
+  // Changed atoms whose negation a precondition may ask for (option -npre):
+  // such a precondition is satisfiable for the fixpoint, so it never prunes.
+  AtomBits keptNegatedMask;
+  // Atoms new to reachable_atoms, entered in bulk by flushAtomSets: one tree
+  // insertion per atom as it is found costs more than the rest of grounding
+  // on large instances.
+  std::vector<int> newReachable;
+  std::vector<pending_t> pendings;
+  std::vector<int> pendingPaths;
+  // By atom number: position + 1 in waitLists of the bindings waiting for it,
+  // 0 for none. A list is contiguous, so waking many bindings reads no
+  // scattered records.
+  std::vector<int> waiting;
+  std::vector<std::vector<due_t>> waitLists;
+  std::vector<int> freeWaitLists;  // emptied, kept with their room
+  size_t waitedAtoms = 0;          // atoms with a binding waiting
+  // Bindings due in this pass of schemas after the one under test, by
+  // schema, in no order: each is sorted once when its schema's turn comes.
+  std::vector<std::vector<due_t>> dueAhead;
+  // Bindings due in this pass of the schema under test after the cursor,
+  // and the sorted ones of its turn, with the next to try.
+  std::vector<due_t> dueNow;  // heap
+  std::vector<due_t> dueSorted;
+  size_t dueSortedNext = 0;
+  std::vector<due_t> dueNext;  // bindings to try in the next pass
+  // Per schema, per level: the bits of the level's digit in a path's order
+  // (see orderOf); empty when a path may not fit in 64 bits.
+  std::vector<std::vector<order_field_t>> orderFields;
+  std::vector<char> incremental;  // per schema: enumerated this way
+  // Per schema without parameters whose scan is usable and has no negated
+  // preconditions: 1 until its one binding is grounded, then 2. Grounding it
+  // again would only look up the same numbered atoms and add nothing.
+  std::vector<char> parameterless;
+  std::vector<char> addablePredicates;  // predicates some effect or condition names
+  std::vector<std::vector<level_filter_t>> levelFilters;  // by schema, then level
+  // Where the enumeration stands: the binding under test.
+  int cursorSchema = -1;
+  int cursorLevel = -1;
+  int cursorPath[PARAM_SLOTS] = {};
+  // Scratch lists of the binding tests, kept for their room.
+  std::vector<int> listPos, listNeg, tryNeg, groundPos, groundNeg, groundEffects, groundConds;
+};
+ReachabilityState state;
+auto& parameters = state.parameters;
+auto& depth = state.depth;
+auto& schemaScans = state.schemaScans;
+auto& neg_pruned_atoms = state.neg_pruned_atoms;
+auto& reachableMask = state.reachableMask;
+auto& modifiedMask = state.modifiedMask;
+auto& keptNegatedMask = state.keptNegatedMask;
+auto& newReachable = state.newReachable;
+auto& pendings = state.pendings;
+auto& pendingPaths = state.pendingPaths;
+auto& waiting = state.waiting;
+auto& waitLists = state.waitLists;
+auto& freeWaitLists = state.freeWaitLists;
+auto& waitedAtoms = state.waitedAtoms;
+auto& dueAhead = state.dueAhead;
+auto& dueNow = state.dueNow;
+auto& dueSorted = state.dueSorted;
+auto& dueSortedNext = state.dueSortedNext;
+auto& dueNext = state.dueNext;
+auto& orderFields = state.orderFields;
+auto& incremental = state.incremental;
+auto& parameterless = state.parameterless;
+auto& addablePredicates = state.addablePredicates;
+auto& levelFilters = state.levelFilters;
+auto& cursorSchema = state.cursorSchema;
+auto& cursorLevel = state.cursorLevel;
+auto& cursorPath = state.cursorPath;
+
+
+
+
+
 
 bool inMask(const AtomBits& mask, int a) { return mask.test(a); }
 
 bool isReachable(int a) { return inMask(reachableMask, a); }
-
-// Changed atoms whose negation a precondition may ask for (option -npre):
-// such a precondition is satisfiable for the fixpoint, so it never prunes.
-AtomBits keptNegatedMask;
 
 bool blocksNegated(int a) { return isReachable(a) && !inMask(keptNegatedMask, a); }
 
 void setMask(AtomBits& mask, int a) { mask.set(a); }
 
 void wake(int a);
-
-// Atoms new to reachable_atoms, entered in bulk by flushAtomSets: one tree
-// insertion per atom as it is found costs more than the rest of grounding
-// on large instances.
-std::vector<int> newReachable;
 
 void addReachable(int a) {
   if (inMask(reachableMask, a)) return;
@@ -128,131 +211,13 @@ void flushAtomSets(bool synced = false) {
 
 size_t reachableCount() { return reachable_atoms.size() + newReachable.size(); }
 
-// Index of grounded_schema by parameter sequence, so that instances found
-// again are recognised, and grounded_schema stays free of duplicates.
-// A slot keeps 32 bits of the hash, which place it as well: a probe reads
-// the operator only when they agree, and growing rehashes from the slots.
-// Sequences differing only in the low bits of their last entry share the
-// upper hash bits, so they sit side by side: the enumeration grounds such
-// runs one after another, and they touch a cache line or two instead of a
-// line each.
-struct grounded_slot_t {
-  uint32_t hash;
-  int position;  // in grounded_schema + 1; 0 = free
-};
-std::vector<grounded_slot_t> groundedIndex;
-size_t groundedIndexed = 0;
-// Operators in grounded_schema the index has accounted for (indexed or
-// known to need no check); a list changed behind its back is indexed anew.
-size_t groundedSeen = 0;
-// Per schema: its bindings can only be new, so they skip the index.
-std::vector<char> groundedUnique;
-
-int sequenceLength(const int* params) {
-  int n = 0;
-  while (n < PARAM_SLOTS && params[n] != -1) ++n;
-  return n;
-}
-
-constexpr uint32_t RUN_BITS = 3;
-constexpr uint32_t RUN_MASK = (1u << RUN_BITS) - 1;
-
-uint32_t sequenceHash(const int* params, int n) {
-  uint64_t h = 0x9E3779B97F4A7C15ull;
-  for (int i = 0; i < n; ++i) {
-    uint32_t v = static_cast<uint32_t>(params[i]);
-    h ^= i + 1 < n ? v : v >> RUN_BITS;
-    h *= 0xBF58476D1CE4E5B9ull;
-    h ^= h >> 31;
-  }
-  uint32_t low = n > 0 ? static_cast<uint32_t>(params[n - 1]) & RUN_MASK : 0;
-  return (static_cast<uint32_t>(h >> 32) & ~RUN_MASK) | low;
-}
-
-bool sameSequence(const grounded_schema_t& g, int schema, const int* params, int n) {
-  if (g.schema_ != schema) return false;
-  for (int i = 0; i < n; ++i)
-    if (g.parameters_[i] != params[i]) return false;
-  return n == PARAM_SLOTS || g.parameters_[n] == -1;
-}
-
-// Slot of the sequence (hash `h`): either holding it or the free slot where
-// it goes. The index is never full.
-size_t groundedSlot(const int* params, int n, int schema, uint32_t h) {
-  size_t mask = groundedIndex.size() - 1;
-  for (size_t i = h & mask;; i = (i + 1) & mask) {
-    const grounded_slot_t& slot = groundedIndex[i];
-    if (slot.position == 0) return i;
-    if (slot.hash == h && sameSequence(grounded_schema[static_cast<size_t>(slot.position) - 1], schema, params, n))
-      return i;
-  }
-}
-
-// Room for `count` sequences at half load at most, keeping those indexed.
-void reserveGroundedIndex(size_t count) {
-  if (2 * (count + 1) <= groundedIndex.size()) return;
-  size_t size = 1024;
-  while (2 * (count + 1) > size) size *= 2;
-  std::vector<grounded_slot_t> old(size, grounded_slot_t{0, 0});
-  old.swap(groundedIndex);
-  size_t mask = size - 1;
-  for (const grounded_slot_t& slot : old) {
-    if (slot.position == 0) continue;
-    size_t i = slot.hash & mask;
-    while (groundedIndex[i].position != 0) i = (i + 1) & mask;
-    groundedIndex[i] = slot;
-  }
-}
-
-// Indexes the first `count` grounded operators anew.
-void rebuildGroundedIndex(size_t count) {
-  groundedIndex.clear();
-  groundedIndexed = 0;
-  groundedSeen = count;
-  reserveGroundedIndex(count);
-  for (size_t p = 0; p < count; ++p) {
-    const grounded_schema_t& g = grounded_schema[p];
-    int n = sequenceLength(g.parameters_);
-    uint32_t h = sequenceHash(g.parameters_, n);
-    size_t slot = groundedSlot(g.parameters_, n, g.schema_, h);
-    if (groundedIndex[slot].position == 0) ++groundedIndexed;
-    groundedIndex[slot] = {h, static_cast<int>(p) + 1};
-  }
-}
-
-// Appends the operator unless it is grounded already; true when appended.
-bool addGrounded(const int* params, int schema) {
-  // The index is dropped after each fixpoint, and the list may have been
-  // filled or emptied without it.
-  if (groundedSeen != grounded_schema.size()) rebuildGroundedIndex(grounded_schema.size());
-  grounded_schema_t g;
-  if (static_cast<size_t>(schema) < groundedUnique.size() && groundedUnique[static_cast<size_t>(schema)]) {
-    g.schema_ = schema;
-    std::copy(params, params + PARAM_SLOTS, g.parameters_);
-    grounded_schema.push_back(g);
-    ++groundedSeen;
-    return true;
-  }
-  reserveGroundedIndex(groundedIndexed + 1);
-  int n = sequenceLength(params);
-  uint32_t h = sequenceHash(params, n);
-  grounded_slot_t& slot = groundedIndex[groundedSlot(params, n, schema, h)];
-  if (slot.position != 0) return false;
-  g.schema_ = schema;
-  std::copy(params, params + PARAM_SLOTS, g.parameters_);
-  grounded_schema.push_back(g);
-  slot = {h, static_cast<int>(grounded_schema.size())};
-  ++groundedIndexed;
-  ++groundedSeen;
-  return true;
-}
 
 // Rebuilds the mirrors from the tables, which may have been filled before.
 void syncMirrors() {
   newReachable.clear();
   reachableMask.reset();
   for (int a : reachable_atoms) setMask(reachableMask, a);
-  rebuildGroundedIndex(grounded_schema.size());
+  rebuildOperatorIndex(grounded_schema.size());
 }
 
 template <typename Atoms>
@@ -316,82 +281,7 @@ void initialize() {
 
 namespace {
 
-// A pass of the fixpoint tries every binding again, in the same order, but
-// only a binding pruned on an atom that has become reachable since can turn
-// out differently: bindings kept stay kept (reachability only grows, and
-// these schemas have no negated preconditions), pruned ones stay pruned
-// until their atom is reachable, and a binding found again only adds what
-// it added before. So a pass tries only those bindings, in the order the
-// whole enumeration would reach them: a binding whose atom becomes
-// reachable before the enumeration would reach it in this pass is tried in
-// this pass, otherwise in the next. Atoms are looked up first by the same
-// tests in the same order, so their numbers do not change either.
-//
-// A binding of a schema whose orders fit (see orderOf) is known by its
-// order alone; the others keep a record of their path.
-struct pending_t {
-  int schema;
-  int level;       // position in the binding order of the last bound parameter
-  uint32_t path;   // offset in pendingPaths: the candidate index at each level
-};
-std::vector<pending_t> pendings;
-std::vector<int> pendingPaths;
-// A binding waiting or due, with what orders it, so that ordering it reads
-// no record.
-struct due_t {
-  uint64_t order;  // orderOf its path; 0 when the schema's paths do not fit
-  int schema;
-  int id;          // its record in pendings; -1 when its order tells its path
-};
-// By atom number: position + 1 in waitLists of the bindings waiting for it,
-// 0 for none. A list is contiguous, so waking many bindings reads no
-// scattered records.
-std::vector<int> waiting;
-std::vector<std::vector<due_t>> waitLists;
-std::vector<int> freeWaitLists;  // emptied, kept with their room
-size_t waitedAtoms = 0;  // atoms with a binding waiting
-// Bindings due in this pass of schemas after the one under test, by
-// schema, in no order: each is sorted once when its schema's turn comes.
-std::vector<std::vector<due_t>> dueAhead;
-// Bindings due in this pass of the schema under test after the cursor,
-// and the sorted ones of its turn, with the next to try.
-std::vector<due_t> dueNow;   // heap
-std::vector<due_t> dueSorted;
-size_t dueSortedNext = 0;
-std::vector<due_t> dueNext;  // bindings to try in the next pass
-// Per schema, per level: the bits of the level's digit in a path's order
-// (see orderOf); empty when a path may not fit in 64 bits.
-struct order_field_t {
-  int shift;
-  uint64_t mask;
-};
-std::vector<std::vector<order_field_t>> orderFields;
-std::vector<char> incremental;         // per schema: enumerated this way
-// Per schema without parameters whose scan is usable and has no negated
-// preconditions: 1 until its one binding is grounded, then 2. Grounding it
-// again would only look up the same numbered atoms and add nothing.
-std::vector<char> parameterless;
-std::vector<char> addablePredicates;   // predicates some effect or condition names
 
-// Below every binding of the earlier levels, the enumeration tests every
-// candidate of a level, and most of them may fail for good (a static atom
-// that does not hold). When a level looks up only pre-numbered atoms
-// (skipping its tests enters and numbers nothing) and its tests read only
-// some of the earlier parameters, the candidates that may pass are listed
-// once per value of those parameters and only they are tried.
-struct level_filter_t {
-  bool on = false;
-  int keyParameters[2] = {0, 0};
-  int keys = 0;
-  size_t built = 0, tried = 0, kept = 0;
-  std::unordered_map<uint64_t, std::vector<int>> lists;  // candidate positions
-};
-std::vector<std::vector<level_filter_t>> levelFilters;  // by schema, then level
-
-// Where the enumeration stands: the binding under test.
-int cursorSchema = -1;
-int cursorLevel = -1;
-int cursorPath[PARAM_SLOTS];
 
 // Whether pending `p` comes after the binding under test in enumeration
 // order (a binding comes before the bindings that extend it).
@@ -537,7 +427,7 @@ void enumerateFrom(int schema, int level);
 // enumeration would; `id` is its pending record, if it has one.
 void tryBinding(int schema, int level, int id) {
   const schema_scan_t& scan = schemaScans[static_cast<size_t>(schema)];
-  static std::vector<int> neg;
+  std::vector<int>& neg = state.tryNeg;
   int pruned = 0, atom = -1;
   if (!scanLevel(scan, level, parameters, isReachable, blocksNegated, neg, &pruned, &atom, &addablePredicates)) {
     if (pruned) neg_pruned_atoms.insert(pruned);
@@ -812,10 +702,10 @@ void startIncremental() {
   // The enumeration tries a binding of an incremental schema to the end
   // once at most, so its operators need no duplicate check unless the list
   // held some of the schema before.
-  groundedUnique = incremental;
+  std::vector<char> unique = incremental;
   for (const grounded_schema_t& g : grounded_schema)
-    if (g.schema_ >= 0 && static_cast<size_t>(g.schema_) < groundedUnique.size())
-      groundedUnique[static_cast<size_t>(g.schema_)] = 0;
+    if (g.schema_ >= 0 && static_cast<size_t>(g.schema_) < unique.size()) unique[static_cast<size_t>(g.schema_)] = 0;
+  setOperatorsUnique(std::move(unique));
   levelFilters.assign(static_cast<size_t>(_low_numberSchema), {});
   for (int i = 0; i < _low_numberSchema; ++i) {
     if (!incremental[static_cast<size_t>(i)]) continue;
@@ -911,10 +801,8 @@ void runFixpoint() {
   std::vector<std::vector<level_filter_t>>().swap(levelFilters);
   std::vector<char>().swap(parameterless);
   // The index misses the operators that skipped it.
-  std::vector<char>().swap(groundedUnique);
-  groundedIndex.clear();
-  groundedIndexed = 0;
-  groundedSeen = 0;
+  setOperatorsUnique({});
+  clearOperatorIndex(false);
 }
 
 // Changed atoms met negated in a precondition that are not kept yet.
@@ -996,9 +884,7 @@ void computeReachableAtoms() {
 
   numberReachableAtoms = static_cast<int>(reachable_atoms.size());
   // Only grounding checks operators for duplicates.
-  std::vector<grounded_slot_t>().swap(groundedIndex);
-  groundedIndexed = 0;
-  groundedSeen = 0;
+  clearOperatorIndex(true);
 
   if (verbose > 9) {
     std::cout << "reachable-atoms: begin\n";
@@ -1012,9 +898,7 @@ void computeReachableAtoms() {
 
 void releaseGroundingTables() {
   grounded_schema.clear();
-  std::vector<grounded_slot_t>().swap(groundedIndex);
-  groundedIndexed = 0;
-  groundedSeen = 0;
+  clearOperatorIndex(true);
   for (std::set<int>* s : {&reachable_atoms, &negative_precs, &static_positive_atoms, &neg_pruned_atoms})
     s->clear();
   newReachable.clear();
@@ -1045,7 +929,8 @@ void buildParameterList(int schema, const int* positions) {
   KOVRIN_CHECK(slot < _low_values.size());
   const std::vector<int>& candidates = _low_values[slot];
   bool distinct = !(_low_requirements & 1);
-  static std::vector<int> pos, neg;
+  std::vector<int>& pos = state.listPos;
+  std::vector<int>& neg = state.listNeg;
   const schema_scan_t* scan =
       static_cast<size_t>(schema) < schemaScans.size() ? &schemaScans[static_cast<size_t>(schema)] : nullptr;
 
@@ -1090,7 +975,10 @@ void addEffects(const std::vector<int>& effects, const std::vector<int>& conds) 
 // then only look up the same atoms again, all reachable, and no equality
 // would fail, so it is skipped.
 bool groundBinding(int* params, int schema, bool precChecked) {
-  static std::vector<int> pos, neg, effects, conds;
+  std::vector<int>& pos = state.groundPos;
+  std::vector<int>& neg = state.groundNeg;
+  std::vector<int>& effects = state.groundEffects;
+  std::vector<int>& conds = state.groundConds;
   int pruned = 0;
   // Effects of a compiled schema come from its flat list, not a walk of
   // the effect formula: it may hold thousands of conditional effects.
@@ -1100,7 +988,7 @@ bool groundBinding(int* params, int schema, bool precChecked) {
                                   : nullptr;
   if (precChecked && scan) {
     completeEffectCodes(*scan, params, effects, conds);
-    if (addGrounded(params, schema) && verbose > 24) {
+    if (addGroundedOperator(params, schema) && verbose > 24) {
       std::cout << "Grounded: ";
       printOperatorGrounded(params, schema);
     }
@@ -1118,7 +1006,7 @@ bool groundBinding(int* params, int schema, bool precChecked) {
   if (!allReachable(pos)) return false;
   negative_precs.insert(neg.begin(), neg.end());
 
-  if (addGrounded(params, schema) && verbose > 24) {
+  if (addGroundedOperator(params, schema) && verbose > 24) {
     std::cout << "Grounded: ";
     printOperatorGrounded(params, schema);
   }
@@ -1148,4 +1036,9 @@ void clean_of_source(std::set<int>& toclean, const std::set<int>& source) {
     else
       it = toclean.erase(it);
   }
+}
+
+void reset_reachability_state() {
+  state = ReachabilityState{};
+  reachability_tables = ReachabilityTables{};
 }

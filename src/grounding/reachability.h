@@ -82,13 +82,24 @@ class grounded_list_t {
   size_t size_ = 0;
 };
 
-extern grounded_list_t grounded_schema;
-extern std::set<int> reachable_atoms;
-extern std::set<int> negative_precs;
-// Grounding numbering until the instance database is finished, then renumbered.
-extern std::set<int> static_atoms;
-extern std::set<int> static_positive_atoms;
-extern int numberReachableAtoms;
+// What grounding hands up, for one run: until releaseGroundingTables() or
+// reset_grounding_state() (grounding/run_state.h).
+struct ReachabilityTables {
+  grounded_list_t grounded_schema;
+  std::set<int> reachable_atoms;
+  std::set<int> negative_precs;
+  // Grounding numbering until the instance database is finished, then renumbered.
+  std::set<int> static_atoms;
+  std::set<int> static_positive_atoms;
+  int numberReachableAtoms = 0;
+};
+extern ReachabilityTables reachability_tables;
+inline auto& grounded_schema = reachability_tables.grounded_schema;
+inline auto& reachable_atoms = reachability_tables.reachable_atoms;
+inline auto& negative_precs = reachability_tables.negative_precs;
+inline auto& static_atoms = reachability_tables.static_atoms;
+inline auto& static_positive_atoms = reachability_tables.static_positive_atoms;
+inline auto& numberReachableAtoms = reachability_tables.numberReachableAtoms;
 
 void initialize();
 void computeReachableAtoms();

@@ -15,10 +15,10 @@
 #include "grounding/reachability.h"
 #include "logic/clauses.h"
 #include "model/literal_text.h"
+#include "model/operator_instances.h"
 #include "pddl/input_checks.h"
 #include "pddl/names.h"
 #include "pddl/parse_tree.h"
-#include "pddl/queries.h"
 
 std::vector<std::string> atoms;
 unsigned natoms = 0;

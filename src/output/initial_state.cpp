@@ -1,8 +1,8 @@
 #include "output/initial_state.h"
 
+#include "grounding/formula_atoms.h"
 #include "model/atom_index.h"
 #include "pddl/parse_tree.h"
-#include "pddl/queries.h"
 
 namespace initial_state {
 

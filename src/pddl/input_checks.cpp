@@ -12,6 +12,7 @@
 #include "base/errors.h"
 #include "pddl/names.h"
 #include "pddl/queries.h"
+#include "pddl/run_state.h"
 
 namespace {
 
@@ -36,11 +37,20 @@ struct Definition {
   Place init;
 };
 
-std::vector<Definition> definitions;
-std::unordered_map<const schema_t*, Place> schema_places;
-std::set<std::string, ci_less> type_names;
-std::vector<std::pair<const idList_t*, Place>> object_notes;
-std::vector<std::pair<const formula_t*, Place>> predicate_notes;
+// What the checks noted while reading, for one run.
+struct InputChecksState {
+  std::vector<Definition> definitions;
+  std::unordered_map<const schema_t*, Place> schema_places;
+  std::set<std::string, ci_less> type_names;
+  std::vector<std::pair<const idList_t*, Place>> object_notes;
+  std::vector<std::pair<const formula_t*, Place>> predicate_notes;
+};
+InputChecksState state;
+auto& definitions = state.definitions;
+auto& schema_places = state.schema_places;
+auto& type_names = state.type_names;
+auto& object_notes = state.object_notes;
+auto& predicate_notes = state.predicate_notes;
 
 Definition* currentProblem() {
   if (definitions.empty() || !definitions.back().is_problem) return nullptr;
@@ -321,3 +331,5 @@ void resetInputChecks() {
   object_notes.clear();
   predicate_notes.clear();
 }
+
+void reset_input_checks_state() { state = InputChecksState{}; }

@@ -9,15 +9,9 @@
 #include <utility>
 
 #include "base/errors.h"
+#include "pddl/run_state.h"
 
-std::vector<formula_t*> later_formula;
-std::vector<idList_t*> later_object;
-std::vector<const char*> _low_predicateName;
-std::vector<const char*> _low_objectName;
-std::vector<const char*> _low_schemaName;
-std::vector<std::vector<int>> _low_vars;
-std::vector<std::vector<int>> _low_values;
-std::string resolution_context;
+NameTables name_tables;
 
 namespace {
 
@@ -28,21 +22,44 @@ struct unbound_t {
   idList_t* arg;
   std::string context;
 };
-std::vector<unbound_t> unbound_variables;
 
-// Effect cells whose alternative holds a quantifier: expanded once every
-// object is known.
-std::vector<formula_t*> pending_effects;
-bool effects_expanded = false;
-bool parse_failed = false;
-
-std::deque<instantiation_t> instantiation_store;
-
-// Set once an atom was resolved with another argument count than its
-// predicate's declaration, or not against a declaration at all, or a
-// declaration was replaced: only then can the input checks find an atom of
-// the wrong arity, and they need not walk every formula again.
-bool arity_unsure = false;
+// What name resolution keeps between calls, for one run.
+struct NamesState {
+  std::vector<unbound_t> unbound_variables;
+  // Effect cells whose alternative holds a quantifier: expanded once every
+  // object is known.
+  std::vector<formula_t*> pending_effects;
+  bool effects_expanded = false;
+  bool parse_failed = false;
+  std::deque<instantiation_t> instantiation_store;
+  // Set once an atom was resolved with another argument count than its
+  // predicate's declaration, or not against a declaration at all, or a
+  // declaration was replaced: only then can the input checks find an atom of
+  // the wrong arity, and they need not walk every formula again.
+  bool arity_unsure = false;
+  // The type hierarchy as the type test walks it. Every entry of `types` gets
+  // its position in the table as `id` (unused otherwise) to index the marks of
+  // one walk; an entry whose `id` does not lead back to it makes the index stale.
+  bool types_dirty = true;
+  std::vector<idList_t*> type_entries;  // by id
+  std::vector<unsigned> type_mark;      // by id: the walk that last visited it
+  unsigned type_epoch = 0;
+  std::vector<idList_t*> type_stack;
+  bool type_graph_stale = false;
+};
+NamesState state;
+auto& unbound_variables = state.unbound_variables;
+auto& pending_effects = state.pending_effects;
+auto& effects_expanded = state.effects_expanded;
+auto& parse_failed = state.parse_failed;
+auto& instantiation_store = state.instantiation_store;
+auto& arity_unsure = state.arity_unsure;
+auto& types_dirty = state.types_dirty;
+auto& type_entries = state.type_entries;
+auto& type_mark = state.type_mark;
+auto& type_epoch = state.type_epoch;
+auto& type_stack = state.type_stack;
+auto& type_graph_stale = state.type_graph_stale;
 
 int countIds(const idList_t* l) {
   int n = 0;
@@ -50,15 +67,6 @@ int countIds(const idList_t* l) {
   return n;
 }
 
-// The type hierarchy as the type test walks it. Every entry of `types` gets
-// its position in the table as `id` (unused otherwise) to index the marks of
-// one walk; an entry whose `id` does not lead back to it makes the index stale.
-bool types_dirty = true;
-std::vector<idList_t*> type_entries;  // by id
-std::vector<unsigned> type_mark;      // by id: the walk that last visited it
-unsigned type_epoch = 0;
-std::vector<idList_t*> type_stack;
-bool type_graph_stale = false;
 
 void checkTypeGraph() {
   if (!types_dirty && type_entries.size() == types.size()) return;
@@ -604,4 +612,9 @@ void resetNames() {
   types_dirty = true;
   type_entries.clear();
   arity_unsure = false;
+}
+
+void reset_names_state() {
+  state = NamesState{};
+  name_tables = NameTables{};
 }

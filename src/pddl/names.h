@@ -11,13 +11,31 @@ struct instantiation_t {
   instantiation_t* next = nullptr;
 };
 
-extern std::vector<formula_t*> later_formula;
-extern std::vector<idList_t*> later_object;
-extern std::vector<const char*> _low_predicateName;  // [number - 1], null when replaced
-extern std::vector<const char*> _low_objectName;
-extern std::vector<const char*> _low_schemaName;
-extern std::vector<std::vector<int>> _low_vars;    // per schema, maxParameters + 1 ints
-extern std::vector<std::vector<int>> _low_values;  // [s + (k-1)*_low_numberSchema], 0-terminated
+// The name tables, for one run: emptied by resetNames() and
+// reset_pddl_state() (pddl/run_state.h).
+struct NameTables {
+  std::vector<formula_t*> later_formula;
+  std::vector<idList_t*> later_object;
+  std::vector<const char*> _low_predicateName;  // [number - 1], null when replaced
+  std::vector<const char*> _low_objectName;
+  std::vector<const char*> _low_schemaName;
+  std::vector<std::vector<int>> _low_vars;    // per schema, maxParameters + 1 ints
+  std::vector<std::vector<int>> _low_values;  // [s + (k-1)*_low_numberSchema], 0-terminated
+  // Where the names being resolved live ("schema MOVE", "the goal"). A
+  // variable out of scope there is an error once both files are read. Empty
+  // while macro bodies are resolved: their variables get bound where the
+  // macro is used.
+  std::string resolution_context;
+};
+extern NameTables name_tables;
+inline auto& later_formula = name_tables.later_formula;
+inline auto& later_object = name_tables.later_object;
+inline auto& _low_predicateName = name_tables._low_predicateName;
+inline auto& _low_objectName = name_tables._low_objectName;
+inline auto& _low_schemaName = name_tables._low_schemaName;
+inline auto& _low_vars = name_tables._low_vars;
+inline auto& _low_values = name_tables._low_values;
+inline auto& resolution_context = name_tables.resolution_context;
 
 void idMatchArgsVars(formula_t* f, idList_t* vars);
 void rescue_later();
@@ -36,10 +54,6 @@ formula_t* linearizeEffect(formula_t* f, formula_t*& tail);
 // the type hierarchy. Runs at most once.
 void expandSchemaEffects();
 
-// Where the names being resolved live ("schema MOVE", "the goal"). A variable
-// out of scope there is an error once both files are read. Empty while macro
-// bodies are resolved: their variables get bound where the macro is used.
-extern std::string resolution_context;
 
 // Makes `cell` (a cell of a schema's effect list) hold the flattened
 // expansion of one effect alternative: at once when the alternative has no

@@ -7,11 +7,16 @@
 
 #include "base/errors.h"
 #include "pddl/names.h"
+#include "pddl/run_state.h"
 
 namespace {
 
-// Effect lists whose conditions noteEffectList found plain.
-std::unordered_set<const formula_t*> plain_effect_lists;
+struct NormalFormState {
+  // Effect lists whose conditions noteEffectList found plain.
+  std::unordered_set<const formula_t*> plain_effect_lists;
+};
+NormalFormState state;
+auto& plain_effect_lists = state.plain_effect_lists;
 
 using term_t = std::vector<formula_t*>;
 using terms_t = std::vector<term_t>;
@@ -328,3 +333,5 @@ void normalizeConditions() {
   normalizeGoal();
   plain_effect_lists.clear();
 }
+
+void reset_normal_form_state() { state = NormalFormState{}; }

@@ -102,27 +102,51 @@ struct ci_less {
   }
 };
 
-extern std::map<std::string, formula_t*, ci_less> predicates;
-extern std::map<std::string, formula_t*, ci_less> defined;
-extern std::map<std::string, idList_t*, ci_less> objects;
-extern std::map<std::string, idList_t*, ci_less> types;
-
-extern int _low_numberPredicates;
-extern int numberObjects;
 constexpr int SCHEMA_TABLE_SIZE = 65536;
-extern std::vector<schema_t*> _low_schemaTable;  // grows to at most SCHEMA_TABLE_SIZE
-extern int _low_numberSchema;
-extern schema_t* schemas;  // newest first
-extern int maxParameters;
-extern int _low_requirements;
-extern formula_t* initialSituation;
-extern formula_t* goalSituation;
-extern formula_t* structural;
-extern std::string _low_domainName;
-extern std::string _low_problemName;
-extern bool observation_detected;
-extern int lineno;
-extern std::string _low_yyfile;
+
+// The tables of the parse tree, for one run: emptied by resetParseTree(),
+// put back to their start by reset_pddl_state() (pddl/run_state.h).
+struct ParseTreeTables {
+  std::map<std::string, formula_t*, ci_less> predicates;
+  std::map<std::string, formula_t*, ci_less> defined;
+  std::map<std::string, idList_t*, ci_less> objects;
+  std::map<std::string, idList_t*, ci_less> types;
+  int _low_numberPredicates = 0;
+  int numberObjects = 0;
+  std::vector<schema_t*> _low_schemaTable;  // grows to at most SCHEMA_TABLE_SIZE
+  int _low_numberSchema = 0;
+  schema_t* schemas = nullptr;  // newest first
+  int maxParameters = 0;
+  int _low_requirements = 0;
+  formula_t* initialSituation = nullptr;
+  formula_t* goalSituation = nullptr;
+  formula_t* structural = nullptr;
+  std::string _low_domainName;
+  std::string _low_problemName;
+  bool observation_detected = false;
+  int lineno = 1;
+  std::string _low_yyfile;
+};
+extern ParseTreeTables parse_tree_tables;
+inline auto& predicates = parse_tree_tables.predicates;
+inline auto& defined = parse_tree_tables.defined;
+inline auto& objects = parse_tree_tables.objects;
+inline auto& types = parse_tree_tables.types;
+inline auto& _low_numberPredicates = parse_tree_tables._low_numberPredicates;
+inline auto& numberObjects = parse_tree_tables.numberObjects;
+inline auto& _low_schemaTable = parse_tree_tables._low_schemaTable;
+inline auto& _low_numberSchema = parse_tree_tables._low_numberSchema;
+inline auto& schemas = parse_tree_tables.schemas;
+inline auto& maxParameters = parse_tree_tables.maxParameters;
+inline auto& _low_requirements = parse_tree_tables._low_requirements;
+inline auto& initialSituation = parse_tree_tables.initialSituation;
+inline auto& goalSituation = parse_tree_tables.goalSituation;
+inline auto& structural = parse_tree_tables.structural;
+inline auto& _low_domainName = parse_tree_tables._low_domainName;
+inline auto& _low_problemName = parse_tree_tables._low_problemName;
+inline auto& observation_detected = parse_tree_tables.observation_detected;
+inline auto& lineno = parse_tree_tables.lineno;
+inline auto& _low_yyfile = parse_tree_tables._low_yyfile;
 
 // Empties every table and counter above (for tests and tools that parse more
 // than one problem in a process; nodes already handed out stay valid).

@@ -10,6 +10,7 @@
 #include "pddl/names.h"
 #include "pddl/normal_form.h"
 #include "pddl/parse_tree.h"
+#include "pddl/run_state.h"
 #include "pddl/scanner.h"
 
 namespace {
@@ -19,18 +20,26 @@ struct ParseAbort {
   int status;
 };
 
-int tok = END_OF_INPUT;  // the lookahead token
-
 // Nesting of formulas and effects, measured like the entries a table-driven
 // parser keeps on its 10000-entry stack (about two per open level).
 constexpr int kParserStack = 10000;
 constexpr int kBaseEntries = 16;
 constexpr int kEntriesPerLevel = 2;
-int nesting = 0;
-// The deepest nesting reached, counting the depth that macro uses add; a
-// macro's own depth is measured while its formula is parsed.
-int deepest = 0;
-std::map<const formula_t*, int> macro_depth;
+
+// The parser's state, for one run.
+struct ParserState {
+  int tok = END_OF_INPUT;  // the lookahead token
+  int nesting = 0;
+  // The deepest nesting reached, counting the depth that macro uses add; a
+  // macro's own depth is measured while its formula is parsed.
+  int deepest = 0;
+  std::map<const formula_t*, int> macro_depth;
+};
+ParserState state;
+auto& tok = state.tok;
+auto& nesting = state.nesting;
+auto& deepest = state.deepest;
+auto& macro_depth = state.macro_depth;
 
 [[noreturn]] void overflow() {
   yyerror("parser stack overflow");
@@ -854,3 +863,5 @@ void resetFrontEnd() {
   macro_depth.clear();
   resetInputChecks();
 }
+
+void reset_parser_state() { state = ParserState{}; }

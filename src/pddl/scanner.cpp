@@ -8,15 +8,22 @@
 
 #include "base/errors.h"
 #include "pddl/parse_tree.h"
+#include "pddl/run_state.h"
 
 yylval_t yylval;
 
 namespace {
 
-// The whole current file: read at the first call, dropped at its end.
-std::string buffer;
-size_t pos = 0;
-bool loaded = false;
+struct ScannerState {
+  // The whole current file: read at the first call, dropped at its end.
+  std::string buffer;
+  size_t pos = 0;
+  bool loaded = false;
+};
+ScannerState state;
+auto& buffer = state.buffer;
+auto& pos = state.pos;
+auto& loaded = state.loaded;
 
 struct keyword_t {
   const char* text;
@@ -218,4 +225,9 @@ int yylex() {
   // End of this file: the next call reads on from standard input.
   scanner_discard();
   return END_OF_INPUT;
+}
+
+void reset_scanner_state() {
+  state = ScannerState{};
+  yylval = yylval_t{};
 }

@@ -10,13 +10,19 @@
 
 namespace t0c {
 
-// Obs-relevance, indexed by atom: the positive table holds the sets of a,
-// the negative one those of -a.
-extern std::vector<LitSet> relevant_obs, relevant_n_obs;
-
-// Whether relevance was computed in this run. Without it every relevance
-// question answers "relevant", which only adds tagged atoms.
-extern bool relevance_computed;
+// What relevance hands out, for one run (until reset_relevance()).
+struct RelevanceTables {
+  // Obs-relevance, indexed by atom: the positive table holds the sets of a,
+  // the negative one those of -a.
+  std::vector<LitSet> relevant_obs, relevant_n_obs;
+  // Whether relevance was computed in this run. Without it every relevance
+  // question answers "relevant", which only adds tagged atoms.
+  bool relevance_computed = false;
+};
+extern RelevanceTables relevance_tables;
+inline auto& relevant_obs = relevance_tables.relevant_obs;
+inline auto& relevant_n_obs = relevance_tables.relevant_n_obs;
+inline auto& relevance_computed = relevance_tables.relevance_computed;
 
 void calc_relevant();
 void calc_relevant_obs();
@@ -52,3 +58,7 @@ void append_lit_text(std::string& out, int x);
 void reset_relevance();
 
 }  // namespace t0c
+
+// Puts every relevance table and cache back to its value at program start
+// (as t0c::reset_relevance()); the driver calls it before each run.
+void reset_relevance_state();

@@ -13,7 +13,7 @@
 #include "grounding/tree_builder.h"
 #include "model/instance_db.h"
 #include "model/literal_text.h"
-#include "pddl/queries.h"
+#include "model/operator_instances.h"
 #include "support/run_end.h"
 
 // Allocation counter of this test binary (alloc_counter_test.cpp).

@@ -6,7 +6,7 @@
 
 #include "grounding/partial_scan.h"
 #include "grounding/tree_builder.h"
-#include "pddl/queries.h"
+#include "model/operator_instances.h"
 
 namespace {
 

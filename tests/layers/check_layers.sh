@@ -10,13 +10,7 @@ src=${1:?usage: check_layers.sh SRC_DIR}
 order=(base logic search pddl grounding model knowledge tags contingent output driver)
 
 # Includes that still run up, as "file -> folder": each with its reason.
-allowed=(
-  # The formula queries look ground atoms up in the atom table and the
-  # static atoms, and the instantiation of operators into actions still
-  # lives beside them.
-  "src/pddl/queries.cpp -> grounding"
-  "src/pddl/queries.cpp -> model"
-)
+allowed=()
 
 declare -A rank
 for i in "${!order[@]}"; do rank[${order[$i]}]=$i; done

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "pddl/normal_form.h"
-#include "pddl/queries.h"
+#include "model/operator_instances.h"
 #include "pddl/frontend_support.h"
+#include "pddl/normal_form.h"
 
 using namespace frontend_test;
 

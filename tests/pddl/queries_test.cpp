@@ -8,10 +8,10 @@
 #include <string>
 
 #include "base/options.h"
-#include "model/atom_renumbering.h"
 #include "grounding/tree_builder.h"
+#include "model/atom_renumbering.h"
+#include "model/operator_instances.h"
 #include "model/planner.h"
-#include "pddl/queries.h"
 #include "support/run_end.h"
 
 namespace {

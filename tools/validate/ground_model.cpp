@@ -15,11 +15,11 @@
 #include "grounding/atom_table.h"
 #include "grounding/reachability.h"
 #include "model/instance_db.h"
+#include "model/operator_instances.h"
 #include "output/unique_names.h"
 #include "pddl/names.h"
 #include "pddl/parse_tree.h"
 #include "pddl/parser.h"
-#include "pddl/queries.h"
 #include "pddl/scanner.h"
 
 namespace {
