@@ -9,13 +9,13 @@
 
 #include "base/errors.h"
 
-procRegister_t* procStackTop = nullptr;
+PhaseState phase_state;
 
 namespace {
 
 // How many phases are open: a scoped phase knows by it whether a fatal
 // error has closed it already.
-std::size_t open_phases = 0;
+auto& open_phases = phase_state.open;
 
 float cpu_seconds() {
   struct rusage r;
@@ -50,6 +50,14 @@ bool registerExit() {
   --open_phases;
   delete entry;
   return true;
+}
+
+void reset_phase_state() {
+  while (procRegister_t* entry = procStackTop) {
+    procStackTop = entry->next;
+    delete entry;
+  }
+  phase_state = PhaseState{};
 }
 
 Phase::Phase(const char* name) : exceptions_(std::uncaught_exceptions()) {

@@ -8,7 +8,19 @@ struct procRegister_t {
   float diffTime;
   procRegister_t* next;
 };
-extern procRegister_t* procStackTop;
+
+// The open phases, innermost first, and how many they are: `phase_state`
+// lives from the start of a run to the start of the next.
+struct PhaseState {
+  procRegister_t* top = nullptr;
+  std::size_t open = 0;
+};
+extern PhaseState phase_state;
+inline auto& procStackTop = phase_state.top;
+
+// Drops the phases an earlier run left open (one that ended early),
+// unreported, and gives phase_state its value at program start.
+void reset_phase_state();
 
 // Opens a timed phase; the name must stay valid until the matching exit.
 void registerEntry(const char* name);

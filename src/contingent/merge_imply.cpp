@@ -18,8 +18,7 @@ namespace t0c_cont {
 
 namespace {
 
-// One imply action per (literal, tag) name, shared by the passes.
-std::unordered_map<std::string, size_t> merge_done;
+auto& merge_done = contingent_state.merge_done;
 
 std::string signed_atom_name(int l) { return (l < 0 ? "-" : "") + atoms[static_cast<size_t>(std::abs(l))]; }
 

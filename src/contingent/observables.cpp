@@ -8,7 +8,9 @@
 #include "model/planner.h"
 #include "pddl/parse_tree.h"
 
-std::map<int, int> observable_to_O;
+ContingentState contingent_state;
+
+void reset_contingent_state() { contingent_state = ContingentState{}; }
 
 void prepare_observables_final() {
   for (int x : atoms_observable) {

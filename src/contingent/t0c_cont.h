@@ -4,14 +4,27 @@
 #include <map>
 #include <set>
 #include <string>
+#include <unordered_map>
 
 #include "model/observable_atoms.h"
 
 class Act;
 class When;
 
-// Observable atom -> its observation atom "o_" + name in atoms_p.
-extern std::map<int, int> observable_to_O;
+// The tables of the contingent extension, in one object: `contingent_state`
+// lives from the start of a run to the start of the next, when
+// reset_contingent_state gives it back its value at program start.
+struct ContingentState {
+  // Observable atom -> its observation atom "o_" + name in atoms_p.
+  std::map<int, int> observable_to_O;
+  // One imply action per (literal, tag) name, shared by the passes: its
+  // position in actions_p.
+  std::unordered_map<std::string, size_t> merge_done;
+};
+extern ContingentState contingent_state;
+void reset_contingent_state();
+
+inline auto& observable_to_O = contingent_state.observable_to_O;
 
 // Appends the observation atoms; needs the K copy to exist.
 void prepare_observables_final();

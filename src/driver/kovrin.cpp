@@ -16,20 +16,28 @@
 #include "knowledge/knowledge_atoms.h"
 #include "knowledge/labels.h"
 #include "knowledge/merge_actions.h"
+#include "knowledge/run_state.h"
 #include "logic/clauses.h"
+#include "logic/prime_impl.h"
 #include "model/atom_index.h"
 #include "model/conflicting_effects.h"
 #include "model/instance_db.h"
+#include "model/run_state.h"
 #include "output/pddl_writer.h"
 #include "output/unique_names.h"
 #include "pddl/input_checks.h"
 #include "pddl/names.h"
 #include "pddl/parse_tree.h"
 #include "pddl/parser.h"
+#include "tags/run_state.h"
 #include "tags/t0c.h"
 
-std::string domain_path;
-std::string problem_path;
+DriverState driver_state;
+
+// The resets of the parser, grounding and relevance tables.
+void reset_pddl_state();
+void reset_grounding_state();
+void reset_relevance_state();
 
 namespace {
 
@@ -118,6 +126,20 @@ void make_contingent_copies() {
 }
 
 }  // namespace
+
+void reset_run_state() {
+  reset_phase_state();
+  reset_pddl_state();
+  reset_grounding_state();
+  reset_relevance_state();
+  reset_model_state();
+  reset_knowledge_state();
+  reset_tags_state();
+  reset_contingent_state();
+  reset_logic_state();
+  reset_output_state();
+  driver_state = DriverState{};
+}
 
 int parseProblem() {
   int rv = parseFile(domain_path, false);
@@ -229,6 +251,7 @@ int do_kovrin(const TranslationSink& sink) {
 
 int kovrin_main(int argc, char** argv, const TranslationSink& sink) {
   install_out_of_memory_handler();
+  reset_run_state();
   try {
     if (argc <= 2) usage(std::cout);
     Phase main_phase("main()");
@@ -265,7 +288,7 @@ int kovrin_main(int argc, char** argv, const TranslationSink& sink) {
     }
 
     main_phase.end();
-    // Phases an earlier run in this process left open close here too.
+    // Phases still open close here too.
     while (registerExit()) {
     }
     return rv;

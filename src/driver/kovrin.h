@@ -3,8 +3,21 @@
 #include <functional>
 #include <string>
 
-extern std::string domain_path;   // the domain file, parsed first
-extern std::string problem_path;  // the problem file, parsed second
+// The files of a run: `driver_state` lives from the start of a run to the
+// start of the next.
+struct DriverState {
+  std::string domain_path;   // the domain file, parsed first
+  std::string problem_path;  // the problem file, parsed second
+};
+extern DriverState driver_state;
+inline auto& domain_path = driver_state.domain_path;
+inline auto& problem_path = driver_state.problem_path;
+
+// Gives every table of every folder its value at program start, so that a
+// run in a process that made others before gives what it gives alone. The
+// heap, the interned comment texts and the names of timed phases stay: they
+// never change what a run writes.
+void reset_run_state();
 
 // Parses both files; returns the sum of the two parser results.
 int parseProblem();

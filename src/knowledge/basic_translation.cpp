@@ -12,12 +12,6 @@
 #include "model/instance_db.h"
 #include "model/planner.h"
 
-std::vector<lit_map_f> assert_lit_func;
-std::map<std::string, bool> k_0_done;
-size_t old_num_lit_eff = 0;
-int t0_fail_pred_n = -1;
-TagRules tag_rules;
-
 namespace {
 // The timing stack keeps a pointer to the phase name, so the texts of
 // dynamically named phases live until the process ends.

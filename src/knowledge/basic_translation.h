@@ -6,23 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "knowledge/run_state.h"
 #include "logic/literal_set.h"
 
-using lit_map_f = int (*)(int);
-
-extern std::vector<lit_map_f> assert_lit_func;
-extern std::map<std::string, bool> k_0_done;
-extern size_t old_num_lit_eff;
-extern int t0_fail_pred_n;
-
-// What the tag translation adds to the K effects of a literal: its support
-// and cancellation rules at the empty tag. The driver installs them for the
-// tag translation (-t0); that translation needs them.
-struct TagRules {
-  void (*support)(int lit, LiteralSet& eff, bool do_cancel) = nullptr;
-  void (*cancellation)(int lit, LiteralSet& eff) = nullptr;
-};
-extern TagRules tag_rules;
+inline auto& assert_lit_func = knowledge_state.assert_lit_func;
+inline auto& k_0_done = knowledge_state.k_0_done;
+inline auto& old_num_lit_eff = knowledge_state.old_num_lit_eff;
+inline auto& t0_fail_pred_n = knowledge_state.t0_fail_pred_n;
+inline auto& tag_rules = knowledge_state.tag_rules;
 
 void make_k_0(const std::string& mod, int& base, bool use_cancel, bool trans_prec);
 void make_k_0_prec(const std::string& mod, int base);

@@ -8,17 +8,10 @@
 #include "grounding/reachability.h"
 #include "model/instance_db.h"
 
-std::vector<std::string> atoms_p;
-unsigned natoms_p = 0;
-std::set<int> atoms_p_todel;
-std::set<int> atoms_p_not_todel;
-int k_base = -10000;
-int m_base = -10000;
-int k0_base = -10000;
-int m0_base = -10000;
-int generate_katoms = 0;
-std::set<int> atoms_to_keep_name;
-std::vector<std::string> prefix_to_save;
+KnowledgeState knowledge_state;
+
+void reset_knowledge_state() { knowledge_state = KnowledgeState{}; }
+
 const std::string base_name_l_1 = short_name_first_digits;
 const std::string base_name_l_2 = short_name_other_digits;
 

@@ -5,17 +5,19 @@
 #include <string>
 #include <vector>
 
-extern std::vector<std::string> atoms_p;
-extern unsigned natoms_p;
-extern std::set<int> atoms_p_todel;
-extern std::set<int> atoms_p_not_todel;
-extern int k_base;
-extern int m_base;
-extern int k0_base;
-extern int m0_base;
-extern int generate_katoms;
-extern std::set<int> atoms_to_keep_name;
-extern std::vector<std::string> prefix_to_save;
+#include "knowledge/run_state.h"
+
+inline auto& atoms_p = knowledge_state.atoms_p;
+inline auto& natoms_p = knowledge_state.natoms_p;
+inline auto& atoms_p_todel = knowledge_state.atoms_p_todel;
+inline auto& atoms_p_not_todel = knowledge_state.atoms_p_not_todel;
+inline auto& k_base = knowledge_state.k_base;
+inline auto& m_base = knowledge_state.m_base;
+inline auto& k0_base = knowledge_state.k0_base;
+inline auto& m0_base = knowledge_state.m0_base;
+inline auto& generate_katoms = knowledge_state.generate_katoms;
+inline auto& atoms_to_keep_name = knowledge_state.atoms_to_keep_name;
+inline auto& prefix_to_save = knowledge_state.prefix_to_save;
 extern const std::string base_name_l_1;
 extern const std::string base_name_l_2;
 

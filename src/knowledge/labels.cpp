@@ -7,9 +7,6 @@
 #include "model/instance_db.h"
 
 namespace lxi {
-std::map<std::pair<int, std::set<int>>, int> labels;
-std::map<std::pair<int, std::set<int>>, int> flags;
-
 namespace {
 const std::string& atom_name(int l) {
   const unsigned a = static_cast<unsigned>(l < 0 ? -l : l);

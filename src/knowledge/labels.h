@@ -9,13 +9,15 @@
 #include <string>
 #include <utility>
 
+#include "knowledge/run_state.h"
+
 class Act;
 
 namespace lxi {
 // (literal L, condition literals xis) -> atom of the label L/xis.
-extern std::map<std::pair<int, std::set<int>>, int> labels;
+inline auto& labels = knowledge_state.labels;
 // (literal L, one-of positions xs) -> atom of Flag(L, xs); true initially.
-extern std::map<std::pair<int, std::set<int>>, int> flags;
+inline auto& flags = knowledge_state.label_flags;
 
 // The whole translation: labels, split rules, one merge action per flag and
 // the protection rules. Runs on the default path after make_k_0.

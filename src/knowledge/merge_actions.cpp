@@ -13,7 +13,6 @@
 #include "model/planner.h"
 
 namespace merge_act {
-std::vector<int> flags;
 bool allow_flag = false;
 
 void create_one_merge(const std::string& prefix, const std::string& sufix, Act& a_p, unsigned oi, int extra_prec) {

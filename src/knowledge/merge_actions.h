@@ -5,10 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "knowledge/run_state.h"
+
 class Act;
 
 namespace merge_act {
-extern std::vector<int> flags;  // flag atoms made so far, in creation order
+inline auto& flags = knowledge_state.merge_flags;  // flag atoms made so far, in creation order
 extern bool allow_flag;         // option -af: flagged rules for non-static disjunctions
 
 // Resets `a_p` to a new closure action placed at the end of actions_p

@@ -10,7 +10,7 @@
 
 namespace prime_impl {
 
-int saved = 0;
+LogicState logic_state;
 
 namespace {
 
@@ -122,3 +122,5 @@ int get(const clauses& cs, order_t& order, clauses& pi, int desired_vars_init) {
 }
 
 }  // namespace prime_impl
+
+void reset_logic_state() { prime_impl::logic_state = prime_impl::LogicState{}; }

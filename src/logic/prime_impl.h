@@ -15,8 +15,15 @@ struct Comp {
   bool operator()(const std::pair<int, int>& a, const std::pair<int, int>& b) const { return a.second < b.second; }
 };
 
-// Clauses removed by the filter so far, over all calls.
-extern int saved;
+// The state of the logic folder, in one object: `logic_state` lives from the
+// start of a run to the start of the next, when reset_logic_state gives it
+// back its value at program start.
+struct LogicState {
+  int saved = 0;  // clauses removed by the filter so far, over all calls
+};
+extern LogicState logic_state;
+
+inline auto& saved = logic_state.saved;
 
 // Puts into `pi` the prime implicates of `cs` resolving on the variables of
 // `order` (sorted in place). With `desired_vars_init` >= 0, clauses that keep
@@ -28,3 +35,5 @@ int get(const clauses& cs, order_t& order, clauses& pi, int desired_vars_init);
 void filter(clauses& cs, const std::set<int>& processed, int var, int desired_vars_init);
 
 }  // namespace prime_impl
+
+void reset_logic_state();

@@ -10,39 +10,15 @@
 #include "logic/clauses.h"
 #include "model/instance_db.h"
 
-std::vector<IndexList> actionReqPosAtom;
-std::vector<IndexList> actionReqNegAtom;
-std::vector<IndexList> actionAddAtom;
-std::vector<IndexList> actionDelAtom;
-std::vector<IndexList> whenReqPosAtom;
-std::vector<IndexList> whenReqNegAtom;
-std::vector<IndexList> whenAddAtom;
-std::vector<IndexList> whenDelAtom;
-std::vector<LiteralList> litModPosAtom;
-std::vector<LiteralList> litModNegAtom;
-std::vector<WhenRef> whens;
+AtomIndexTables atom_index_tables;
 
 const std::string active_pred = "ACTIVE";
 const std::string all_end_pred = "ALL_END";
 const std::string cont_dummy_pred = "CONT_DUMMY";
-int active_pred_n = 0;
-int all_end_pred_n = 0;
-int cont_dummy_pred_n = 0;
-std::set<int> unknown_relevant;
-std::set<int> static_oneof_atoms;
-std::vector<bool> is_dynamic;
-std::set<int> all_unknown;
-std::set<int> no_oneof;
-std::set<int> in_oneof_both;
-std::map<int, std::set<int>> x2oneof;
-bool oneof_set = false;
-const std::set<int>* dir_oneof = nullptr;
-std::vector<Act> actions_p;
-std::vector<Act> observations_p;
 
 namespace {
 
-bool actions_p_created = false;
+auto& actions_p_created = atom_index_tables.actions_p_created;
 
 size_t atom_of(int l) { return l < 0 ? static_cast<size_t>(-static_cast<long long>(l)) : static_cast<size_t>(l); }
 

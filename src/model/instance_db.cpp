@@ -20,37 +20,13 @@
 #include "pddl/names.h"
 #include "pddl/parse_tree.h"
 
-std::vector<std::string> atoms;
-unsigned natoms = 0;
-AtomRenumbering r2a;
-std::set<int> all_atoms;
-std::set<int> unknown;
-std::set<int> simple_unknown;
-std::vector<int> known;
-std::set<int> true_literals;
-std::vector<std::set<int>> oneof;
-ClauseList disj;
-ClauseList disj_orig;
-std::set<int> lit_unknown;
-std::set<int> disj_orig_lits;
-std::set<int> oneof_lits;
-std::vector<Act> actions;
-std::vector<Act> observations;
-std::vector<int> ground2action;
-std::vector<int> action_disjunct;
-std::vector<int> observation_disjunct;
-std::set<int> precs_literals;
-std::set<int> goal_literals;
+InstanceTables instance_tables;
 const std::string dummy_pred = "FOO";
-int dummy_pred_n = 0;
-const Act* dir_actions = nullptr;
-std::string goal_never_holds;
 
 namespace {
 
-// Conflicts of the actions numbered below `conflicts_checked`.
-std::vector<EffectConflict> built_conflicts;
-size_t conflicts_checked = 0;
+auto& built_conflicts = instance_tables.built_conflicts;
+auto& conflicts_checked = instance_tables.conflicts_checked;
 
 // On contingent problems the precondition of a ground action also guards
 // each of its effects, all made conditional; effects whose condition then

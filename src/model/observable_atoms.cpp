@@ -4,8 +4,6 @@
 
 #include "model/instance_db.h"
 
-std::set<int> atoms_observable;
-
 void prepare_observables_init() {
   for (size_t i = 1; i < observations.size(); ++i)
     for (int x : observations[i].eff) atoms_observable.insert(std::abs(x));

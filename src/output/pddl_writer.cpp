@@ -107,10 +107,18 @@ class OutFile {
 // atoms would miss the cache on every lookup. The other atoms keep their
 // text, made once by name_l: atom v keeps its negative text "(not "
 // name_l(v) ")" at [start[v], start[v + 1]), the positive one inside it.
+// They live while the files are written; a run that ends during the
+// writing leaves them to reset_output_state.
 enum LiteralKind : unsigned char { kNoText, kShortCode, kKeptText };
-std::vector<unsigned char> literal_kind;
-std::string literal_text;
-std::vector<size_t> literal_start;
+struct LiteralTexts {
+  std::vector<unsigned char> kind;
+  std::string text;
+  std::vector<size_t> start;
+};
+LiteralTexts literal_texts;
+auto& literal_kind = literal_texts.kind;
+auto& literal_text = literal_texts.text;
+auto& literal_start = literal_texts.start;
 constexpr size_t kNotOpen = 5;  // "(not "
 
 void make_literal_texts() {
@@ -336,6 +344,8 @@ void print_stats(const ActionCounts& counts) {
 }
 
 }  // namespace
+
+void reset_output_state() { literal_texts = LiteralTexts{}; }
 
 void printNewPDDL() {
   Phase phase("printNewPDDL()");

@@ -3,3 +3,6 @@
 
 // Writes <pddl_name>-d.pddl and <pddl_name>-p.pddl and the STAT lines.
 void printNewPDDL();
+// Gives the writer's tables their value at program start; a run calls it
+// first.
+void reset_output_state();

@@ -18,8 +18,6 @@
 
 namespace t0c {
 
-std::set<int> init_atoms;
-
 namespace {
 
 inline size_t atom_of(int l) { return static_cast<size_t>(l < 0 ? -static_cast<long>(l) : l); }

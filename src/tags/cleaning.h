@@ -6,12 +6,13 @@
 #include "logic/literal_set.h"
 
 #include "logic/clauses.h"
+#include "tags/run_state.h"
 
 class When;
 
 namespace t0c {
 
-extern std::set<int> init_atoms;
+inline auto& init_atoms = tag_state.init_atoms;
 
 void clean_actions();
 void clean_eff(LiteralSet& eff);

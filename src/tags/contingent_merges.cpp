@@ -14,8 +14,6 @@
 
 namespace t0c {
 
-std::map<std::pair<int, std::set<int>>, int> tags_t0c_sl;
-
 int tagged_t0c_sl(int l, const std::set<int>& xis) {
   KOVRIN_CHECK(!xis.empty() && !use_s0s);
   auto key = std::make_pair(l, xis);

@@ -8,11 +8,12 @@
 #include <utility>
 
 #include "tags/merges.h"
+#include "tags/run_state.h"
 
 namespace t0c {
 
 // (literal, single-literal tag) -> settled atom "S_" + tagged name.
-extern std::map<std::pair<int, std::set<int>>, int> tags_t0c_sl;
+inline auto& tags_t0c_sl = tag_state.tags_t0c_sl;
 
 int tagged_t0c_sl(int l, const std::set<int>& xis);
 

@@ -9,16 +9,9 @@
 
 namespace t0c {
 
-std::vector<clause> disjunctions;
-std::map<std::set<int>, int> tag2index;
-std::map<int, std::set<int>> index2tag;
-std::map<int, std::set<clause>> c_i;
-bool c_i_calculated = false;
-std::set<int> precs_and_goals;
-
 namespace {
-bool disjunctions_set_up = false;
-std::map<int, std::set<int>> tags_in_merge_memo;
+auto& disjunctions_set_up = tag_state.disjunctions_set_up;
+auto& tags_in_merge_memo = tag_state.tags_in_merge_memo;
 
 inline size_t atom_of(int l) { return static_cast<size_t>(l < 0 ? -static_cast<long>(l) : l); }
 

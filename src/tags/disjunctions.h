@@ -6,15 +6,16 @@
 #include <vector>
 
 #include "logic/clauses.h"
+#include "tags/run_state.h"
 
 namespace t0c {
 
-extern std::vector<clause> disjunctions;  // clauses over tag indexes
-extern std::map<std::set<int>, int> tag2index;
-extern std::map<int, std::set<int>> index2tag;
-extern std::map<int, std::set<clause>> c_i;  // goal/precondition literal -> disjunctions bearing on it
-extern bool c_i_calculated;
-extern std::set<int> precs_and_goals;
+inline auto& disjunctions = tag_state.disjunctions;
+inline auto& tag2index = tag_state.tag2index;
+inline auto& index2tag = tag_state.index2tag;
+inline auto& c_i = tag_state.c_i;
+inline auto& c_i_calculated = tag_state.c_i_calculated;
+inline auto& precs_and_goals = tag_state.precs_and_goals;
 
 // The first tag index that is not a literal.
 int first_tag_var();

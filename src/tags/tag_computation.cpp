@@ -21,20 +21,11 @@
 namespace t0c {
 
 const std::set<int> emptytag;
-lit2tags_t tags;
-lit2tags_t ntags;
-lit2tags_t init_tags;
-std::set<int> all_tags;
-std::set<std::set<int>> dnf;
-bool dnf_calculated = false;
-myhash isconsistent;
-unsigned long ncomb = 0;
-long double comb = 0;
-long double rcomb = 0;
+TagState tag_state;
 
 namespace {
 
-bool tags_done = false;
+auto& tags_done = tag_state.tags_done;
 const std::set<std::set<int>> kNoTags;
 
 inline size_t atom_of(int l) { return static_cast<size_t>(l < 0 ? -static_cast<long>(l) : l); }

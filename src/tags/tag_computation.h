@@ -9,16 +9,17 @@
 #include <unordered_map>
 
 #include "logic/clauses.h"
+#include "tags/run_state.h"
 
 namespace t0c {
 
 extern const std::set<int> emptytag;
-extern lit2tags_t tags;       // the result
-extern lit2tags_t ntags;      // working table
-extern lit2tags_t init_tags;  // seed tags
-extern std::set<int> all_tags;
-extern std::set<std::set<int>> dnf;  // models of the initial situation
-extern bool dnf_calculated;
+inline auto& tags = tag_state.tags;
+inline auto& ntags = tag_state.ntags;
+inline auto& init_tags = tag_state.init_tags;
+inline auto& all_tags = tag_state.all_tags;
+inline auto& dnf = tag_state.dnf;
+inline auto& dnf_calculated = tag_state.dnf_calculated;
 extern int max_size_tag;
 
 struct l_tag_t {
@@ -33,23 +34,11 @@ struct less_l_tag {
 using queue_tag_t = std::deque<l_tag_t>;
 using set_tag_t = std::set<l_tag_t, less_l_tag>;
 
-struct myhash_f {
-  static constexpr uint32_t mychar0 = 0xff;
-  static constexpr uint32_t mychar1 = 0xff00;
-  static constexpr uint32_t mychar2 = 0xff0000;
-  static constexpr uint32_t mychar3 = 0xff000000;
-  size_t operator()(const std::set<int>& s) const {
-    uint32_t h = 5381;
-    for (int x : s)
-      for (uint32_t mask : {mychar0, mychar1, mychar2, mychar3}) h = h * 33 + (static_cast<uint32_t>(x) & mask);
-    return h;
-  }
-};
-using myhash = std::unordered_map<std::set<int>, bool, myhash_f>;
-extern myhash isconsistent;
+inline auto& isconsistent = tag_state.isconsistent;
 
-extern unsigned long ncomb;
-extern long double comb, rcomb;
+inline auto& ncomb = tag_state.ncomb;
+inline auto& comb = tag_state.comb;
+inline auto& rcomb = tag_state.rcomb;
 
 void calc_tags();
 void add_simple_tag(int lit, int tag);

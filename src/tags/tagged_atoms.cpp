@@ -16,9 +16,6 @@
 
 namespace t0c {
 
-std::map<std::set<int>, int> tag2val;
-int tagval = 1;
-
 namespace {
 
 // An open-addressing table from nonzero ints to ints: one probe sequence in
@@ -106,17 +103,25 @@ class ByLiteral {
   std::vector<FlatIntMap> rows_;
 };
 
-// K l/{x} by (l, x), valid while {x} is a tag of l: single-literal tags are
-// by far the most asked for.
-ByLiteral single_tag_atoms;
-
-// Every translated atom by (literal, tag): single tags by literal and tag
-// literal, longer ones (rare) by literal and tag.
-ByLiteral single_tag_numbers;
-std::map<int, std::map<std::set<int>, int>> long_tag_numbers;
-
-bool single_cache_on = false;
-std::vector<SingleTags> single_cache;  // by literal: 2a for a, 2a+1 for -a
+// The lookup tables of tagged atoms; they live as tag_state does and
+// reset_tagged_atoms gives them their value at program start.
+struct TaggedAtomTables {
+  // K l/{x} by (l, x), valid while {x} is a tag of l: single-literal tags
+  // are by far the most asked for.
+  ByLiteral single_tag_atoms;
+  // Every translated atom by (literal, tag): single tags by literal and tag
+  // literal, longer ones (rare) by literal and tag.
+  ByLiteral single_tag_numbers;
+  std::map<int, std::map<std::set<int>, int>> long_tag_numbers;
+  bool single_cache_on = false;
+  std::vector<SingleTags> single_cache;  // by literal: 2a for a, 2a+1 for -a
+};
+TaggedAtomTables tagged_atom_tables;
+auto& single_tag_atoms = tagged_atom_tables.single_tag_atoms;
+auto& single_tag_numbers = tagged_atom_tables.single_tag_numbers;
+auto& long_tag_numbers = tagged_atom_tables.long_tag_numbers;
+auto& single_cache_on = tagged_atom_tables.single_cache_on;
+auto& single_cache = tagged_atom_tables.single_cache;
 
 // Keeps a built entry of l in step with the tag {x} just asked for (maybe
 // added), whose atom is `number`.
@@ -363,10 +368,7 @@ void forget_tag(int l, const std::set<int>& t) {
 }
 
 void reset_tagged_atoms() {
-  end_single_tags();
-  single_tag_atoms.clear();
-  single_tag_numbers.clear();
-  long_tag_numbers.clear();
+  tagged_atom_tables = TaggedAtomTables{};
   tag2val.clear();
   tagval = 1;
 }

@@ -8,11 +8,12 @@
 #include <vector>
 
 #include "logic/literal_set.h"
+#include "tags/run_state.h"
 
 namespace t0c {
 
-extern std::map<std::set<int>, int> tag2val;  // long tag -> number used in its name
-extern int tagval;
+inline auto& tag2val = tag_state.tag2val;
+inline auto& tagval = tag_state.tagval;
 
 int tagged_t0c(int l, const std::set<int>& t);
 // K l/{x} if made already while {x} is a tag of l, else 0 (nothing made).
