@@ -9,7 +9,6 @@ class Act;
 
 namespace merge_act {
 extern std::vector<int> flags;  // flag atoms made so far, in creation order
-extern bool allow_flag;         // option -af: flagged rules for non-static disjunctions
 
 // Resets `a_p` to a new closure action placed at the end of actions_p
 // (not appended: the caller does that).

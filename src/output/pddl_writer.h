@@ -1,5 +1,5 @@
 // Writes the translated problem as a classical PDDL domain and problem.
 #pragma once
 
-// Writes <pddl_name>-d.pddl and <pddl_name>-p.pddl and the STAT lines.
+// Writes <options.output.prefix>-d.pddl and <options.output.prefix>-p.pddl and the STAT lines.
 void printNewPDDL();

@@ -19,7 +19,6 @@ extern lit2tags_t init_tags;  // seed tags
 extern std::set<int> all_tags;
 extern std::set<std::set<int>> dnf;  // models of the initial situation
 extern bool dnf_calculated;
-extern int max_size_tag;
 
 struct l_tag_t {
   int l = 0;
