@@ -56,8 +56,8 @@ struct OptionRow {
   enum class Action { flip, set_true, set_false, number, count, text, ignored };
   // The field a row sets, reached from the value being parsed into.
   struct Field {
-    bool& (*toggle)(Options&) = nullptr;        // flip, set_true, set_false
-    int& (*number)(Options&) = nullptr;         // number, count
+    bool& (*toggle)(Options&) = nullptr;       // flip, set_true, set_false
+    int& (*number)(Options&) = nullptr;        // number, count
     std::string& (*text)(Options&) = nullptr;  // text
   };
   const char* flag;
@@ -68,6 +68,7 @@ struct OptionRow {
 constexpr OptionRow::Field field_of(bool& (*f)(Options&)) { return {f, nullptr, nullptr}; }
 constexpr OptionRow::Field field_of(int& (*f)(Options&)) { return {nullptr, f, nullptr}; }
 constexpr OptionRow::Field field_of(std::string& (*f)(Options&)) { return {nullptr, nullptr, f}; }
+// The field at `path` below Options.
 #define AT(path) field_of(+[](Options& o) -> auto& { return o.path; })
 using A = OptionRow::Action;
 const OptionRow option_rows[] = {

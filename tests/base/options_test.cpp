@@ -15,7 +15,7 @@
 namespace {
 
 struct Parsed {
-  int status = 0;       // the status of the RunEnd that stopped the parse, else 0
+  int status = 0;      // the status of the RunEnd that stopped the parse, else 0
   std::string output;  // what the parser printed
 };
 
@@ -49,18 +49,17 @@ std::string joined(const std::vector<std::string>& args) {
 bool at_defaults() {
   const Options& o = options;
   return o.trace.verbose == 0 && o.output.prefix == "new" && o.output.short_names && !o.output.short_name_table &&
-         !o.output.delete_free && !o.input.oneof_as_or && !o.input.negative_preconditions &&
-         !o.knowledge.k1_dynamic && !o.knowledge.free_closures && !o.tags.enabled && o.tags.max_size == INT_MAX &&
+         !o.output.delete_free && !o.input.oneof_as_or && !o.input.negative_preconditions && !o.knowledge.k1_dynamic &&
+         !o.knowledge.free_closures && !o.tags.enabled && o.tags.max_size == INT_MAX &&
          o.tags.initial_disjunctions_only && !o.tags.initial_models && !o.tags.simple_cancellation &&
          o.tags.relevance && o.tags.clause_b && !o.tags.width_only && o.tags.clean_actions &&
          !o.tags.full_propagation && !o.merges.k && !o.merges.allow_flag && o.merges.active_pred &&
          o.merges.only_goals_and_precs && !o.merges.k0 && !o.merges.m && !o.merges.m_old && !o.merges.m0 &&
          !o.merges.full && !o.merges.sl && !o.merges.delete_closure_sl && !o.contingent.enabled &&
          o.contingent.obs_atoms && o.contingent.k_preconds && !o.contingent.fail_check && o.contingent.active_pred &&
-         !o.contingent.obs_nondeter && !o.contingent.obs_determ && !o.contingent.knl_imply &&
-         !o.contingent.kt_imply && !o.contingent.mnl_imply && !o.contingent.mt_imply && !o.contingent.m_rules &&
-         !o.contingent.k0_prop && !o.contingent.assumptions && !o.contingent.k0 && !o.contingent.m0 &&
-         !o.contingent.m;
+         !o.contingent.obs_nondeter && !o.contingent.obs_determ && !o.contingent.knl_imply && !o.contingent.kt_imply &&
+         !o.contingent.mnl_imply && !o.contingent.mt_imply && !o.contingent.m_rules && !o.contingent.k0_prop &&
+         !o.contingent.assumptions && !o.contingent.k0 && !o.contingent.m0 && !o.contingent.m;
 }
 
 class OptionsTest : public testing::Test {
@@ -162,23 +161,21 @@ TEST_F(OptionsTest, ValueOptions) {
   expect_flags({"-v", "-3", "-v", "junk", "d", "p"}, [] { return options.trace.verbose == 0; });
   expect_flags({"-maxt", "0", "d", "p"}, [] { return options.tags.max_size == 0; });
   // Given twice, the last value holds.
-  expect_flags({"-v", "3", "-s", "a", "-maxt", "5", "-v", "7", "-s", "b", "-maxt", "2", "d", "p"}, [] {
-    return options.trace.verbose == 7 && options.output.prefix == "b" && options.tags.max_size == 2;
-  });
+  expect_flags({"-v", "3", "-s", "a", "-maxt", "5", "-v", "7", "-s", "b", "-maxt", "2", "d", "p"},
+               [] { return options.trace.verbose == 7 && options.output.prefix == "b" && options.tags.max_size == 2; });
   // The value is never read as a flag.
   expect_flags({"-s", "-t0", "d", "p"}, [] { return options.output.prefix == "-t0" && !options.tags.enabled; });
 }
 
 TEST_F(OptionsTest, MultiFlagOptionsApplyInOrder) {
   expect_flags({"-s0", "-d", "d", "p"}, [] {
-    return options.tags.initial_disjunctions_only && !options.tags.initial_models &&
-           options.tags.simple_cancellation && options.merges.only_goals_and_precs;
+    return options.tags.initial_disjunctions_only && !options.tags.initial_models && options.tags.simple_cancellation &&
+           options.merges.only_goals_and_precs;
   });
   expect_flags({"-d", "-s0", "d", "p"},
                [] { return !options.tags.initial_disjunctions_only && options.tags.initial_models; });
   expect_flags({"-s0", "-f", "d", "p"}, [] {
-    return !options.tags.initial_disjunctions_only && !options.tags.initial_models &&
-           !options.tags.simple_cancellation;
+    return !options.tags.initial_disjunctions_only && !options.tags.initial_models && !options.tags.simple_cancellation;
   });
   expect_flags({"-d", "-f", "d", "p"},
                [] { return !options.tags.initial_disjunctions_only && !options.tags.initial_models; });
@@ -204,8 +201,7 @@ TEST_F(OptionsTest, DerivedFlags) {
            !options.contingent.m;
   });
   // Options after the first file argument are not applied.
-  expect_flags({"d", "-cod", "p"},
-               [] { return options.contingent.k_preconds && !options.contingent.obs_determ; });
+  expect_flags({"d", "-cod", "p"}, [] { return options.contingent.k_preconds && !options.contingent.obs_determ; });
 }
 
 // A merge over atom copies no flag brings stops the parse: the echo of the
