@@ -7,57 +7,7 @@
 
 #include "base/errors.h"
 
-int verbose = 0;
-std::string pddl_name = "new";
-bool use_t0c = false;
-bool use_kp = false;
-bool use_merge_act = false;
-bool use_merge_only_goals_and_precs = true;
-bool use_only_I_disjunctions = true;
-bool use_s0s = false;
-bool use_simple_cancellation = false;
-bool use_relevance = true;
-bool use_clause_b_tags = true;
-bool only_check_new_width = false;
-bool use_clean_actions = true;
-bool use_full_propagation = false;
-bool use_delete_free = false;
-bool use_oneof_or = false;
-bool use_short_names = true;
-bool use_table_short = false;
-bool use_no_cost_closures = false;
-bool use_assumptions_on_tags = false;
-bool use_costs = false;
-bool use_new_tag_gen = false;
-bool use_contingent = false;
-bool use_obs_variables = true;
-bool use_k_preconds = true;
-bool use_contingent_fail_check = false;
-bool use_contingent_full_merge = false;
-bool use_contingent_sl_merges = false;
-bool use_delete_closure_sl = false;
-bool use_contingent_active_pred = true;
-bool use_contingent_active_pred_disj = true;
-bool use_contingent_obs_nondeter = false;
-bool use_contingent_obs_determ = false;
-bool use_contingent_knl_imply = false;
-bool use_contingent_kt_imply = false;
-bool use_contingent_mnl_imply = false;
-bool use_contingent_mt_imply = false;
-bool use_contingent_m_rules = false;
-bool use_contingent_k0_prop = false;
-bool use_merge_act_k0 = false;
-bool use_merge_act_m = false;
-bool use_merge_act_m_old = false;
-bool use_merge_act_m0 = false;
-bool use_contingent_k0 = false;
-bool use_contingent_m0 = false;
-bool use_contingent_m = false;
-bool use_negative_preconditions = false;
-
-namespace t0c {
-int max_size_tag = 2147483647;
-}
+Options options;
 
 namespace {
 
@@ -102,82 +52,83 @@ const char* const help_lines[] = {
 // Every flag. A flag with several rows sets several fields, in this order;
 // the first row of a flag carries its meaning (README.md lists them).
 struct OptionRow {
-  enum class Action { flip, set_true, set_false, number, count, text };  // count: a number >= 0
+  // count: a number >= 0; ignored: accepted, sets nothing.
+  enum class Action { flip, set_true, set_false, number, count, text, ignored };
+  // The field a row sets, reached from the value being parsed into.
+  struct Field {
+    bool& (*toggle)(Options&) = nullptr;       // flip, set_true, set_false
+    int& (*number)(Options&) = nullptr;        // number, count
+    std::string& (*text)(Options&) = nullptr;  // text
+  };
   const char* flag;
   Action action;
-  bool* toggle;       // flip, set_true, set_false
-  int* number;        // number, count
-  std::string* text;  // text
+  Field field;
   const char* meaning;
 };
+constexpr OptionRow::Field field_of(bool& (*f)(Options&)) { return {f, nullptr, nullptr}; }
+constexpr OptionRow::Field field_of(int& (*f)(Options&)) { return {nullptr, f, nullptr}; }
+constexpr OptionRow::Field field_of(std::string& (*f)(Options&)) { return {nullptr, nullptr, f}; }
+// The field at `path` below Options.
+#define AT(path) field_of(+[](Options& o) -> auto& { return o.path; })
 using A = OptionRow::Action;
 const OptionRow option_rows[] = {
-    {"-v", A::number, nullptr, &verbose, nullptr, "verbosity level of the trace (5, 10, 15, 20 are useful)"},
-    {"-s", A::text, nullptr, nullptr, &pddl_name,
-     "prefix of the written files <prefix>-d.pddl and <prefix>-p.pddl (default new)"},
-    {"-maxt", A::count, nullptr, &t0c::max_size_tag, nullptr, "largest tag kept, in atoms (a number >= 0)"},
-    {"-mac", A::flip, &use_merge_act, nullptr, nullptr, "merge actions AND_L' K-L' -> KL"},
-    {"-cdisjm", A::flip, &use_merge_act_m, nullptr, nullptr, "merge actions AND_L' M-L' -> ML"},
-    {"-old_cdisjm", A::flip, &use_merge_act_m_old, nullptr, nullptr, "the earlier form of the -cdisjm merges"},
-    {"-cdisjk0", A::flip, &use_merge_act_k0, nullptr, nullptr, "merge actions AND_t' K-t'@0 -> Kt@0"},
-    {"-cdisjm0", A::flip, &use_merge_act_m0, nullptr, nullptr, "merge actions AND_t' M-t'@0 -> Mt@0"},
-    {"-cond", A::flip, &use_contingent_obs_nondeter, nullptr, nullptr, "nondeterministic observation actions"},
-    {"-cod", A::flip, &use_contingent_obs_determ, nullptr, nullptr,
+    {"-v", A::number, AT(trace.verbose), "verbosity level of the trace (5, 10, 15, 20 are useful)"},
+    {"-s", A::text, AT(output.prefix), "prefix of the written files <prefix>-d.pddl and <prefix>-p.pddl (default new)"},
+    {"-maxt", A::count, AT(tags.max_size), "largest tag kept, in atoms (a number >= 0)"},
+    {"-mac", A::flip, AT(merges.k), "merge actions AND_L' K-L' -> KL"},
+    {"-cdisjm", A::flip, AT(merges.m), "merge actions AND_L' M-L' -> ML"},
+    {"-old_cdisjm", A::flip, AT(merges.m_old), "the earlier form of the -cdisjm merges"},
+    {"-cdisjk0", A::flip, AT(merges.k0), "merge actions AND_t' K-t'@0 -> Kt@0"},
+    {"-cdisjm0", A::flip, AT(merges.m0), "merge actions AND_t' M-t'@0 -> Mt@0"},
+    {"-cond", A::flip, AT(contingent.obs_nondeter), "nondeterministic observation actions"},
+    {"-cod", A::flip, AT(contingent.obs_determ),
      "deterministic observations; introduces M literals and moves the preconditions"},
-    {"-ckinl", A::flip, &use_contingent_knl_imply, nullptr, nullptr, "merge imply KL/t & K-L -> K-t"},
-    {"-cminl", A::flip, &use_contingent_mnl_imply, nullptr, nullptr, "merge imply KL/t & M-L -> M-t"},
-    {"-ckit", A::flip, &use_contingent_kt_imply, nullptr, nullptr, "merge KL/t & Kt -> KL"},
-    {"-cmit", A::flip, &use_contingent_mt_imply, nullptr, nullptr, "merge KL/t & Mt -> ML"},
-    {"-cpropk0", A::flip, &use_contingent_k0_prop, nullptr, nullptr,
-     "propagate k -> k@0 and m -> m@0 when the literal is static"},
-    {"-csl", A::flip, &use_contingent_sl_merges, nullptr, nullptr, "full merge with SL/xi atoms"},
-    {"-cfm", A::flip, &use_contingent_full_merge, nullptr, nullptr, "full merge (many actions)"},
-    {"-obs", A::flip, &use_obs_variables, nullptr, nullptr, "observations as M atoms instead of Obs(x) atoms"},
-    {"-mog", A::flip, &use_merge_only_goals_and_precs, nullptr, nullptr,
-     "merge every atom, not only goals and preconditions"},
-    {"-fp", A::flip, &use_full_propagation, nullptr, nullptr,
-     "full propagation: ramification KL -> KL/t in many cases"},
-    {"-cfc", A::flip, &use_contingent_fail_check, nullptr, nullptr,
-     "the problem fails when Kx and K-x hold (needs -ckinl)"},
-    {"-cmr", A::flip, &use_contingent_m_rules, nullptr, nullptr, "rules MC -> ML"},
-    {"-dsl", A::flip, &use_delete_closure_sl, nullptr, nullptr, "also DELETE_CLOSURE actions for SL/xi"},
-    {"-cnap", A::flip, &use_contingent_active_pred, nullptr, nullptr, "no HABILITATE flags"},
-    {"-cnamac", A::flip, &use_contingent_active_pred_disj, nullptr, nullptr,
-     "no HABILITATE flags for -mac and -cdisjk0"},
-    {"-sn", A::flip, &use_short_names, nullptr, nullptr, "readable names instead of the short ones"},
-    {"-tsn", A::flip, &use_table_short, nullptr, nullptr, "print the table from short names to K_L/t"},
-    {"-ncc", A::flip, &use_no_cost_closures, nullptr, nullptr, "closures cost nothing"},
-    {"-ass", A::flip, &use_assumptions_on_tags, nullptr, nullptr, "assumption actions to get out of dead ends"},
-    {"-cost", A::flip, &use_costs, nullptr, nullptr, "action costs"},
-    {"-sc", A::flip, &use_simple_cancellation, nullptr, nullptr,
-     "simple cancellation: deletes translated incompletely, faster"},
-    {"-df", A::flip, &use_delete_free, nullptr, nullptr, "drop the negative effects"},
-    {"-nr", A::flip, &use_relevance, nullptr, nullptr, "tags without the relevance analysis"},
-    {"-t0", A::set_true, &use_t0c, nullptr, nullptr,
-     "atoms L/xi, L is true if xi is true at t=0 (the tag translation)"},
-    {"-fct", A::set_true, &use_contingent, nullptr, nullptr,
-     "force the contingent translation: move the preconditions"},
-    {"-npc", A::set_false, &use_k_preconds, nullptr, nullptr, "no preconditions (force conformant)"},
-    {"-f", A::set_false, &use_simple_cancellation, nullptr, nullptr,
-     "tags from combinations of the disjunctions, full cancellation"},
-    {"-f", A::set_false, &use_only_I_disjunctions, nullptr, nullptr, nullptr},
-    {"-f", A::set_false, &use_s0s, nullptr, nullptr, nullptr},
-    {"-d", A::set_true, &use_only_I_disjunctions, nullptr, nullptr,
-     "tags from the initial disjunctions only (the default)"},
-    {"-d", A::set_false, &use_s0s, nullptr, nullptr, nullptr},
-    {"-s0", A::set_true, &use_s0s, nullptr, nullptr, "the models of the initial situation as tags (runs relsat)"},
-    {"-s0", A::set_false, &use_only_I_disjunctions, nullptr, nullptr, nullptr},
-    {"-s0", A::set_true, &use_merge_only_goals_and_precs, nullptr, nullptr, nullptr},
-    {"-s0", A::set_true, &use_simple_cancellation, nullptr, nullptr, nullptr},
-    {"-ncb", A::set_false, &use_clause_b_tags, nullptr, nullptr, "no tags from the clauses b"},
-    {"-cw", A::set_true, &only_check_new_width, nullptr, nullptr, "compute the width of the problem and stop"},
-    {"-nca", A::set_false, &use_clean_actions, nullptr, nullptr, "keep the actions the cleaning would remove"},
-    {"-or", A::set_true, &use_oneof_or, nullptr, nullptr, "read oneof as or"},
-    {"-af", A::set_true, &merge_act::allow_flag, nullptr, nullptr, "flagged merge rules for non-static disjunctions"},
-    {"-kp", A::set_true, &use_kp, nullptr, nullptr, "the K1 translation with dynamic knowledge"},
-    {"-npre", A::set_true, &use_negative_preconditions, nullptr, nullptr,
+    {"-ckinl", A::flip, AT(contingent.knl_imply), "merge imply KL/t & K-L -> K-t"},
+    {"-cminl", A::flip, AT(contingent.mnl_imply), "merge imply KL/t & M-L -> M-t"},
+    {"-ckit", A::flip, AT(contingent.kt_imply), "merge KL/t & Kt -> KL"},
+    {"-cmit", A::flip, AT(contingent.mt_imply), "merge KL/t & Mt -> ML"},
+    {"-cpropk0", A::flip, AT(contingent.k0_prop), "propagate k -> k@0 and m -> m@0 when the literal is static"},
+    {"-csl", A::flip, AT(merges.sl), "full merge with SL/xi atoms"},
+    {"-cfm", A::flip, AT(merges.full), "full merge (many actions)"},
+    {"-obs", A::flip, AT(contingent.obs_atoms), "observations as M atoms instead of Obs(x) atoms"},
+    {"-mog", A::flip, AT(merges.only_goals_and_precs), "merge every atom, not only goals and preconditions"},
+    {"-fp", A::flip, AT(tags.full_propagation), "full propagation: ramification KL -> KL/t in many cases"},
+    {"-cfc", A::flip, AT(contingent.fail_check), "the problem fails when Kx and K-x hold (needs -ckinl)"},
+    {"-cmr", A::flip, AT(contingent.m_rules), "rules MC -> ML"},
+    {"-dsl", A::flip, AT(merges.delete_closure_sl), "also DELETE_CLOSURE actions for SL/xi"},
+    {"-cnap", A::flip, AT(contingent.active_pred), "no HABILITATE flags"},
+    {"-cnamac", A::flip, AT(merges.active_pred), "no HABILITATE flags for -mac and -cdisjk0"},
+    {"-sn", A::flip, AT(output.short_names), "readable names instead of the short ones"},
+    {"-tsn", A::flip, AT(output.short_name_table), "print the table from short names to K_L/t"},
+    {"-ncc", A::flip, AT(knowledge.free_closures), "closures cost nothing"},
+    {"-ass", A::flip, AT(contingent.assumptions), "assumption actions to get out of dead ends"},
+    // Costs are never written; the flag stays accepted for the command lines that give it.
+    {"-cost", A::ignored, {}, "accepted and ignored"},
+    {"-sc", A::flip, AT(tags.simple_cancellation), "simple cancellation: deletes translated incompletely, faster"},
+    {"-df", A::flip, AT(output.delete_free), "drop the negative effects"},
+    {"-nr", A::flip, AT(tags.relevance), "tags without the relevance analysis"},
+    {"-t0", A::set_true, AT(tags.enabled), "atoms L/xi, L is true if xi is true at t=0 (the tag translation)"},
+    {"-fct", A::set_true, AT(contingent.enabled), "force the contingent translation: move the preconditions"},
+    {"-npc", A::set_false, AT(contingent.k_preconds), "no preconditions (force conformant)"},
+    {"-f", A::set_false, AT(tags.simple_cancellation), "tags from combinations of the disjunctions, full cancellation"},
+    {"-f", A::set_false, AT(tags.initial_disjunctions_only), nullptr},
+    {"-f", A::set_false, AT(tags.initial_models), nullptr},
+    {"-d", A::set_true, AT(tags.initial_disjunctions_only), "tags from the initial disjunctions only (the default)"},
+    {"-d", A::set_false, AT(tags.initial_models), nullptr},
+    {"-s0", A::set_true, AT(tags.initial_models), "the models of the initial situation as tags (runs relsat)"},
+    {"-s0", A::set_false, AT(tags.initial_disjunctions_only), nullptr},
+    {"-s0", A::set_true, AT(merges.only_goals_and_precs), nullptr},
+    {"-s0", A::set_true, AT(tags.simple_cancellation), nullptr},
+    {"-ncb", A::set_false, AT(tags.clause_b), "no tags from the clauses b"},
+    {"-cw", A::set_true, AT(tags.width_only), "compute the width of the problem and stop"},
+    {"-nca", A::set_false, AT(tags.clean_actions), "keep the actions the cleaning would remove"},
+    {"-or", A::set_true, AT(input.oneof_as_or), "read oneof as or"},
+    {"-af", A::set_true, AT(merges.allow_flag), "flagged merge rules for non-static disjunctions"},
+    {"-kp", A::set_true, AT(knowledge.k1_dynamic), "the K1 translation with dynamic knowledge"},
+    {"-npre", A::set_true, AT(input.negative_preconditions),
      "negative preconditions on atoms that actions change are required as known false"},
 };
+#undef AT
 
 // strtol semantics, saturated to the range of int.
 int read_int(const std::string& s) {
@@ -213,6 +164,7 @@ void usage(std::ostream& out) {
 }
 
 void parseArg(int argc, char** argv) {
+  options = Options{};
   std::vector<std::string> args;
   args.reserve(argc > 1 ? argc - 1 : 0);
   for (int i = 1; i < argc; ++i) {
@@ -220,6 +172,7 @@ void parseArg(int argc, char** argv) {
     args.emplace_back(argv[i]);
   }
 
+  Options& o = options;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string a = args[i];
     bool matched = false;
@@ -228,13 +181,15 @@ void parseArg(int argc, char** argv) {
       matched = true;
       switch (row.action) {
         case A::flip:
-          *row.toggle = !*row.toggle;
+          row.field.toggle(o) = !row.field.toggle(o);
           break;
         case A::set_true:
-          *row.toggle = true;
+          row.field.toggle(o) = true;
           break;
         case A::set_false:
-          *row.toggle = false;
+          row.field.toggle(o) = false;
+          break;
+        case A::ignored:
           break;
         case A::number:
         case A::count:
@@ -243,10 +198,11 @@ void parseArg(int argc, char** argv) {
           if (i + 1 >= args.size()) usage(std::cout);
           ++i;
           if (row.action == A::text) {
-            *row.text = args[i];
+            row.field.text(o) = args[i];
           } else {
-            *row.number = read_int(args[i]);
-            if (row.action == A::count && *row.number < 0) fail("-maxt <n> with <n> a number > 0");
+            int& n = row.field.number(o);
+            n = read_int(args[i]);
+            if (row.action == A::count && n < 0) fail("-maxt <n> with <n> a number > 0");
           }
           break;
       }
@@ -256,32 +212,31 @@ void parseArg(int argc, char** argv) {
     break;  // first file argument
   }
 
-  if (use_contingent_knl_imply || use_contingent_kt_imply || use_contingent_full_merge || use_contingent_sl_merges)
-    use_contingent_k0 = true;
-  if (use_contingent_obs_determ) use_k_preconds = false;
-  if (use_merge_act_k0 && !use_contingent_k0) fail("-cdisjk0 requires that atoms k0 are being used");
-  if (use_contingent_mnl_imply || use_contingent_mt_imply) use_contingent_m0 = true;
-  if (use_merge_act_m0 && !use_contingent_m0) fail("-cdisjm0 requires that atoms m0 are being used");
-  if (use_contingent_obs_determ || use_contingent_m_rules || use_contingent_mnl_imply || use_contingent_mt_imply)
-    use_contingent_m = true;
-  if (use_merge_act_m && !use_contingent_m) fail("-cdisjm requires that atoms M are being used");
-  if (use_contingent_fail_check && !use_contingent_knl_imply)
-    fail("-cfc requires imply rules for k (-ckinl), for concluding k0 atoms");
+  Options::Contingent& c = o.contingent;
+  if (c.knl_imply || c.kt_imply || o.merges.full || o.merges.sl) c.k0 = true;
+  if (c.obs_determ) c.k_preconds = false;
+  if (o.merges.k0 && !c.k0) fail("-cdisjk0 requires that atoms k0 are being used");
+  if (c.mnl_imply || c.mt_imply) c.m0 = true;
+  if (o.merges.m0 && !c.m0) fail("-cdisjm0 requires that atoms m0 are being used");
+  if (c.obs_determ || c.m_rules || c.mnl_imply || c.mt_imply) c.m = true;
+  if (o.merges.m && !c.m) fail("-cdisjm requires that atoms M are being used");
+  if (c.fail_check && !c.knl_imply) fail("-cfc requires imply rules for k (-ckinl), for concluding k0 atoms");
 
-  if (use_t0c) {
+  if (o.tags.enabled) {
     std::cout
-        << (use_only_I_disjunctions ? "Using only initial disjunctions for merge"
-                                    : "Calculating combinations for merge")
+        << (o.tags.initial_disjunctions_only ? "Using only initial disjunctions for merge"
+                                             : "Calculating combinations for merge")
         << "\n"
-        << (use_s0s ? "Using initial states s0 as unique possible tags" : "Clousuring for obtaining possible tags")
+        << (o.tags.initial_models ? "Using initial states s0 as unique possible tags"
+                                  : "Clousuring for obtaining possible tags")
         << "\n"
-        << (use_simple_cancellation
+        << (o.tags.simple_cancellation
                 ? "Simple cancellation: Translating delete of atoms incomplete. More efficient"
                 : "Full cancellation: Translating deletes properly. Maybe complete if '-s0' or '-f' option was used")
         << "\n"
         << "Propagating ramifications in effects\n"
-        << (use_merge_act ? "Using action compilation + merge" : "Not using action compilation + merge") << "\n"
-        << (use_merge_only_goals_and_precs ? "Merging only goals and preconditions" : "Merging all possible atoms")
+        << (o.merges.k ? "Using action compilation + merge" : "Not using action compilation + merge") << "\n"
+        << (o.merges.only_goals_and_precs ? "Merging only goals and preconditions" : "Merging all possible atoms")
         << "\n";
   }
 }

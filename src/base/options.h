@@ -1,77 +1,96 @@
-// Process-wide translation options, set once by the command line parser.
+// Process-wide translation options, set by the command line parser: one
+// value, grouped by the subsystem that reads each switch.
 #pragma once
+#include <climits>
 #include <iosfwd>
 #include <string>
 
-extern int verbose;
-extern std::string pddl_name;
-extern bool use_t0c;
-extern bool use_kp;
-extern bool use_merge_act;
-extern bool use_merge_only_goals_and_precs;
-extern bool use_only_I_disjunctions;
-extern bool use_s0s;
-extern bool use_simple_cancellation;
-extern bool use_relevance;
-extern bool use_clause_b_tags;
-extern bool only_check_new_width;
-extern bool use_clean_actions;
-extern bool use_full_propagation;
-extern bool use_delete_free;
-extern bool use_oneof_or;
-extern bool use_short_names;
-extern bool use_table_short;
-extern bool use_no_cost_closures;
-extern bool use_assumptions_on_tags;
-extern bool use_costs;
-extern bool use_new_tag_gen;
-extern bool use_contingent;
-extern bool use_obs_variables;
-extern bool use_k_preconds;
-extern bool use_contingent_fail_check;
-extern bool use_contingent_full_merge;
-extern bool use_contingent_sl_merges;
-extern bool use_delete_closure_sl;
-extern bool use_contingent_active_pred;
-extern bool use_contingent_active_pred_disj;
-extern bool use_contingent_obs_nondeter;
-extern bool use_contingent_obs_determ;
-extern bool use_contingent_knl_imply;
-extern bool use_contingent_kt_imply;
-extern bool use_contingent_mnl_imply;
-extern bool use_contingent_mt_imply;
-extern bool use_contingent_m_rules;
-extern bool use_contingent_k0_prop;
-extern bool use_merge_act_k0;
-extern bool use_merge_act_m;
-extern bool use_merge_act_m_old;
-extern bool use_merge_act_m0;
-extern bool use_contingent_k0;
-extern bool use_contingent_m0;
-extern bool use_contingent_m;
-// Negated preconditions on atoms that actions change are kept and required
-// as known false instead of stopping the run.
-extern bool use_negative_preconditions;
+struct Options {
+  struct Trace {
+    int verbose = 0;  // -v: level of the trace
+  } trace;
+
+  // The written files and the names in them.
+  struct Output {
+    std::string prefix = "new";     // -s: <prefix>-d.pddl and <prefix>-p.pddl
+    bool short_names = true;        // -sn flips
+    bool short_name_table = false;  // -tsn
+    bool delete_free = false;       // -df: drop the negative effects
+  } output;
+
+  // How the input is read.
+  struct Input {
+    bool oneof_as_or = false;  // -or
+    // -npre: negated preconditions on atoms that actions change are kept and
+    // required as known false instead of stopping the run.
+    bool negative_preconditions = false;
+  } input;
+
+  struct Knowledge {
+    bool k1_dynamic = false;     // -kp
+    bool free_closures = false;  // -ncc: closure actions cost nothing
+  } knowledge;
+
+  // The tag translation.
+  struct Tags {
+    bool enabled = false;                   // -t0
+    int max_size = INT_MAX;                 // -maxt: largest tag kept, in atoms
+    bool initial_disjunctions_only = true;  // -d, -f, -s0
+    bool initial_models = false;            // -s0: tags from the models of the initial situation
+    bool simple_cancellation = false;       // -sc
+    bool relevance = true;                  // -nr flips
+    bool clause_b = true;                   // -ncb
+    bool width_only = false;                // -cw: print the width and stop
+    bool clean_actions = true;              // -nca
+    bool full_propagation = false;          // -fp
+  } tags;
+
+  // Merge actions: over the K, K0, M and M0 copies, and the contingent ones.
+  struct Merges {
+    bool k = false;                    // -mac
+    bool allow_flag = false;           // -af
+    bool active_pred = true;           // -cnamac flips: K ACTIVE precondition on the K and K0 merges
+    bool only_goals_and_precs = true;  // -mog flips
+    bool k0 = false;                   // -cdisjk0
+    bool m = false;                    // -cdisjm
+    bool m_old = false;                // -old_cdisjm
+    bool m0 = false;                   // -cdisjm0
+    bool full = false;                 // -cfm
+    bool sl = false;                   // -csl
+    bool delete_closure_sl = false;    // -dsl
+  } merges;
+
+  // The contingent translation.
+  struct Contingent {
+    bool enabled = false;       // -fct, or observations in the problem
+    bool obs_atoms = true;      // -obs flips: Obs(x) atoms
+    bool k_preconds = true;     // -npc
+    bool fail_check = false;    // -cfc
+    bool active_pred = true;    // -cnap flips: phase flags
+    bool obs_nondeter = false;  // -cond
+    bool obs_determ = false;    // -cod
+    bool knl_imply = false;     // -ckinl
+    bool kt_imply = false;      // -ckit
+    bool mnl_imply = false;     // -cminl
+    bool mt_imply = false;      // -cmit
+    bool m_rules = false;       // -cmr
+    bool k0_prop = false;       // -cpropk0
+    bool assumptions = false;   // -ass
+    // The atom copies, implied by the flags that need them.
+    bool k0 = false;
+    bool m0 = false;
+    bool m = false;
+  } contingent;
+};
+
+extern Options options;
+
 // Follows the error that stops a run on such a precondition without -npre.
 inline constexpr const char* negative_preconditions_hint =
     "Option -npre translates them: each one is then required as known false";
 
-// Switches fixed at build time.
-constexpr bool use_propagation = true;
-constexpr bool use_filter = true;
-constexpr bool use_new_clean_actions = true;
-constexpr bool use_contingent_heuristic = true;
-constexpr bool use_contingent_act_comp = false;
-constexpr bool use_t0 = false;
-
-namespace t0c {
-extern int max_size_tag;
-}
-namespace merge_act {
-extern bool allow_flag;
-}
-
-// Parses the arguments after the program name; ends the process on a usage error.
+// Parses the arguments after the program name into `options`, starting from
+// the defaults; ends the process on a usage error.
 void parseArg(int argc, char** argv);
 // Prints the help text and ends the process with status 1.
 [[noreturn]] void usage(std::ostream& out);

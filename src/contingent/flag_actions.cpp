@@ -17,14 +17,14 @@ void create_one_action(const std::string& name, const std::set<int>& prec, const
   a.index = actions_p.size();
   a.ground = 0;
   a.name = name;
-  a.cost = use_no_cost_closures ? 0.0f : 1.0f;
+  a.cost = options.knowledge.free_closures ? 0.0f : 1.0f;
   a.prec = prec;
   a.eff = eff;
   actions_p.push_back(std::move(a));
 }
 
 void create_flag_actions() {
-  KOVRIN_CHECK(use_contingent_active_pred);
+  KOVRIN_CHECK(options.contingent.active_pred);
   std::set<int> habil_eff = {k(active_pred_n), -k(-active_pred_n)};
   if (t0_fail_pred_n >= 0) habil_eff.insert(-t0_fail_pred_n);
   create_one_action("HABILCL", {k(all_end_pred_n)}, habil_eff);
@@ -35,9 +35,9 @@ void create_flag_actions() {
 }
 
 void create_assumptions() {
-  KOVRIN_CHECK(use_assumptions_on_tags);
+  KOVRIN_CHECK(options.contingent.assumptions);
   const std::set<int>& tag_lits = t0c::all_tags;
-  if (verbose > 4) std::cout << "AA  ASSUMPTIONS on all tags " << tag_lits.size() << "\n";
+  if (options.trace.verbose > 4) std::cout << "AA  ASSUMPTIONS on all tags " << tag_lits.size() << "\n";
   for (int e : tag_lits) {
     const std::string& atom = atoms[static_cast<size_t>(e < 0 ? -e : e)];
     std::cout << "assuming_" << atom << "(" << e << ") ";

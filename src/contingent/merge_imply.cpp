@@ -52,7 +52,7 @@ void do_merge_imply(int l, const std::set<int>& tag, lit_map_f f_l, lit_map_f f_
     fresh.index = actions_p.size();
     fresh.ground = 0;
     fresh.name = name;
-    fresh.cost = use_no_cost_closures ? 0.0f : 1.0f;
+    fresh.cost = options.knowledge.free_closures ? 0.0f : 1.0f;
     fresh.prec.insert(known_under_tag);
     atoms_p_not_todel.insert(std::abs(known_under_tag));
     merge_done.emplace(name, fresh.index);
@@ -64,7 +64,7 @@ void do_merge_imply(int l, const std::set<int>& tag, lit_map_f f_l, lit_map_f f_
     w.prec.insert(f_tag(t));
     if (extra_cond != 0) w.prec.insert(extra_cond);
     w.eff.insert(f_l(l));
-    if (is_k) assert_lit(l, w.eff, false, use_full_propagation, false);
+    if (is_k) assert_lit(l, w.eff, false, options.tags.full_propagation, false);
     w.eff.erase(known_under_tag);
     if (!w.eff.empty()) a->addWhen(std::move(w));
   }
@@ -74,25 +74,25 @@ void do_merge_imply(int l, const std::set<int>& tag, lit_map_f f_l, lit_map_f f_
     w.prec.insert(f_l(-l));
     if (extra_cond != 0) w.prec.insert(extra_cond);
     w.eff.insert(f_tag(-t));
-    if (is_k && use_contingent_k0_prop && static_atoms.count(std::abs(t)) && has_m0_copy()) w.eff.insert(m0(-t));
+    if (is_k && options.contingent.k0_prop && static_atoms.count(std::abs(t)) && has_m0_copy()) w.eff.insert(m0(-t));
     a->addWhen(std::move(w));
   }
   if (a == &fresh) actions_p.push_back(std::move(fresh));
 }
 
 void merge_imply_l_tags() {
-  if (!use_contingent) return;
-  const int active = use_contingent_active_pred ? k(active_pred_n) : 0;
+  if (!options.contingent.enabled) return;
+  const int active = options.contingent.active_pred ? k(active_pred_n) : 0;
   for_each_single_tag(false, [&](int l, const std::set<int>& t) {
-    do_merge_imply(l, t, k, k0, true, use_contingent_knl_imply, use_contingent_kt_imply, active);
+    do_merge_imply(l, t, k, k0, true, options.contingent.knl_imply, options.contingent.kt_imply, active);
   });
-  if (!use_contingent_m) return;
+  if (!options.contingent.m) return;
   for_each_single_tag(false, [&](int l, const std::set<int>& t) {
-    do_merge_imply(l, t, m, m0, false, use_contingent_mnl_imply && !use_obs_variables, use_contingent_mt_imply, 0);
+    do_merge_imply(l, t, m, m0, false, options.contingent.mnl_imply && !options.contingent.obs_atoms, options.contingent.mt_imply, 0);
   });
   // The observation rules conclude M0 atoms: without the M0 copy they are
   // left out.
-  if (!use_obs_variables || !has_m0_copy()) return;
+  if (!options.contingent.obs_atoms || !has_m0_copy()) return;
   for_each_single_tag(true, [&](int l, const std::set<int>& t) { do_merge_imply(l, t, obs, m0, false, true, false, 0); });
 }
 

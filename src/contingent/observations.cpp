@@ -24,11 +24,11 @@ void add_deterministic_rules(const Act& a, Act& a_p) {
     w.comment = "-K x & -K -x =>  Mx & M-x & Ox";
     w.prec = {-k(x), -k(-x)};
     w.eff = {m(x), m(-x)};
-    if (((use_contingent_k0_prop && is_static(x)) || (x < 0 && is_static(x))) && has_m0_copy()) {
+    if (((options.contingent.k0_prop && is_static(x)) || (x < 0 && is_static(x))) && has_m0_copy()) {
       w.eff.insert(m0(x));
       w.eff.insert(m0(-x));
     }
-    if (use_obs_variables) w.eff.insert(obs(x));
+    if (options.contingent.obs_atoms) w.eff.insert(obs(x));
     a_p.addWhen(std::move(w));
   }
 }
@@ -36,7 +36,7 @@ void add_deterministic_rules(const Act& a, Act& a_p) {
 // The non-deterministic form: one branch per value of the observed literals.
 void add_branches(const Act& a, Act& a_p, const std::string& mod_m, lit_map_f f_m, const std::string& mod_k,
                   lit_map_f f_k) {
-  if (verbose > 4) std::cout << "QRZ creando... obs nonder\n";
+  if (options.trace.verbose > 4) std::cout << "QRZ creando... obs nonder\n";
   LiteralSet e1, e2;
   Conds c1, c2;
   for (int x : a.eff) {
@@ -45,7 +45,7 @@ void add_branches(const Act& a, Act& a_p, const std::string& mod_m, lit_map_f f_
   }
   for (const When& w : a.conds) {
     // The M rule needs the M copy; runs without it leave the rule out.
-    if (use_contingent_m) {
+    if (options.contingent.m) {
       When possible;
       create_observations_when(w, possible, mod_m, f_m, 0);
       if (!possible.eff.empty()) a_p.addWhen(std::move(possible));
@@ -83,7 +83,7 @@ void create_observations_when(const When& w, When& w_p1, const std::string& mod,
 }
 
 void create_observations(const std::string& mod_m, lit_map_f f_m, const std::string& mod_k, lit_map_f f_k) {
-  if (!use_contingent_obs_nondeter && !use_contingent_obs_determ) return;
+  if (!options.contingent.obs_nondeter && !options.contingent.obs_determ) return;
   observations_p.resize(observations.size());
   for (size_t i = 1; i < observations.size(); ++i) {
     KOVRIN_CHECK(observations[i].is_observation);
@@ -95,13 +95,13 @@ void create_observations(const std::string& mod_m, lit_map_f f_m, const std::str
     const Act& a = observations[i];
     Act& a_p = observations_p[i];
     for (int p : a.prec) {
-      if (use_k_preconds)
+      if (options.contingent.k_preconds)
         a_p.prec.insert(k(p));
-      else if (use_contingent_m)
+      else if (options.contingent.m)
         a_p.prec.insert(m(p));
     }
-    if (use_contingent_obs_determ) add_deterministic_rules(a, a_p);
-    if (use_contingent_obs_nondeter) add_branches(a, a_p, mod_m, f_m, mod_k, f_k);
+    if (options.contingent.obs_determ) add_deterministic_rules(a, a_p);
+    if (options.contingent.obs_nondeter) add_branches(a, a_p, mod_m, f_m, mod_k, f_k);
   }
 }
 

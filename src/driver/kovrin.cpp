@@ -114,12 +114,12 @@ void fold_conditional_effects() {
 
 // The K0, M and M0 copies of a contingent run under -t0, before the K copy.
 void make_contingent_copies() {
-  if (use_contingent_sl_merges) prefix_to_save.push_back("S_");
-  if (use_contingent_k0) create_copy_atoms("k0", k0_base);
-  if (!use_contingent_m) return;
+  if (options.merges.sl) prefix_to_save.push_back("S_");
+  if (options.contingent.k0) create_copy_atoms("k0", k0_base);
+  if (!options.contingent.m) return;
   add_assert_lit(m);
-  if (use_contingent_m0) create_copy_atoms("m0", m0_base);
-  if (use_contingent_m_rules)
+  if (options.contingent.m0) create_copy_atoms("m0", m0_base);
+  if (options.contingent.m_rules)
     make_k_0("m", m_base, false, false);
   else
     create_copy_atoms("m", m_base);
@@ -157,8 +157,8 @@ int do_kovrin(const TranslationSink& sink) {
     t0c::prop_support(lit, t0c::emptytag, eff, do_cancel);
   };
   tag_rules.cancellation = [](int lit, LiteralSet& eff) { t0c::prop_cancellation(lit, t0c::emptytag, eff); };
-  if (observation_detected) use_contingent = true;
-  if (use_contingent)
+  if (observation_detected) options.contingent.enabled = true;
+  if (options.contingent.enabled)
     std::cout << "Generating PDDL for contingent heuristic\n";
   else
     std::cout << "Ignoring generation of PDDL for contingent heuristic: No observation detected in problem\n";
@@ -170,7 +170,7 @@ int do_kovrin(const TranslationSink& sink) {
   finishInstanceDB();
   collect_static_atoms();
 
-  if (verbose > 4) {
+  if (options.trace.verbose > 4) {
     for (const ClauseView c : disj) {
       const std::set<int> d = c.to_set();
       std::cout << (disjunction_is_static(d, false) ? " static " : " non-static ");
@@ -178,58 +178,58 @@ int do_kovrin(const TranslationSink& sink) {
     }
   }
 
-  if (use_t0c) {
-    if (use_contingent && use_obs_variables) prepare_observables_init();
+  if (options.tags.enabled) {
+    if (options.contingent.enabled && options.contingent.obs_atoms) prepare_observables_init();
     t0c::calc_tags();
-    if (only_check_new_width) end_run(ExitStatus::done);
-    if (use_contingent) make_contingent_copies();
+    if (options.tags.width_only) end_run(ExitStatus::done);
+    if (options.contingent.enabled) make_contingent_copies();
     add_assert_lit(k);
     generate_katoms = 1;
-    make_k_0("k", k_base, true, use_contingent ? use_k_preconds : true);
-    if (use_obs_variables) {
+    make_k_0("k", k_base, true, options.contingent.enabled ? options.contingent.k_preconds : true);
+    if (options.contingent.obs_atoms) {
       prepare_observables_final();
       std::cout << "GENERAL: number of observations = " << atoms_observable.size() << "\n";
     }
     t0c::make_k_t0c();
-    if (use_assumptions_on_tags) t0c_cont::create_assumptions();
-    if (use_contingent) {
+    if (options.contingent.assumptions) t0c_cont::create_assumptions();
+    if (options.contingent.enabled) {
       t0c_cont::merge_imply_l_tags();
       t0c_cont::create_observations_heur();
-      if (use_contingent_k0 && use_contingent_fail_check) check_contradiction("_k0", k0);
-      if (use_contingent_m && use_contingent_obs_determ) make_k_0_prec("m", m_base);
+      if (options.contingent.k0 && options.contingent.fail_check) check_contradiction("_k0", k0);
+      if (options.contingent.m && options.contingent.obs_determ) make_k_0_prec("m", m_base);
     }
   } else {
     add_assert_lit(k);
     make_k_0("k", k_base, true, true);
-    if (use_kp) lxi::make_k_1_dynamic();
+    if (options.knowledge.k1_dynamic) lxi::make_k_1_dynamic();
   }
 
   // Merge actions. The K0, M and M0 copies exist only when the
   // -t0 path of a contingent problem made them.
-  if (use_merge_act) merge_act::make_merge_act("_k", k, merge_act::allow_flag, false, true, true, true);
-  if (use_contingent && use_contingent_k0 && use_merge_act_k0) {
+  if (options.merges.k) merge_act::make_merge_act("_k", k, options.merges.allow_flag, false, true, true, true);
+  if (options.contingent.enabled && options.contingent.k0 && options.merges.k0) {
     merge_act::require_copy(k0_base, "-cdisjk0", "K0");
     merge_act::make_merge_act("_k0", k0, false, true, false, true, true);
   }
-  if (use_contingent && use_contingent_m && use_merge_act_m) {
+  if (options.contingent.enabled && options.contingent.m && options.merges.m) {
     merge_act::require_copy(m_base, "-cdisjm", "M");
-    merge_act::make_merge_act("_m", m, false, false, false, false, use_merge_act_m_old);
+    merge_act::make_merge_act("_m", m, false, false, false, false, options.merges.m_old);
   }
-  if (use_contingent && use_contingent_m0 && use_merge_act_m0) {
+  if (options.contingent.enabled && options.contingent.m0 && options.merges.m0) {
     merge_act::require_copy(m0_base, "-cdisjm0", "M0");
     merge_act::make_merge_act("_m0", m0, false, true, false, false, true);
   }
 
-  if (use_t0c) {
-    if (use_clean_actions) t0c::clean_actions();
+  if (options.tags.enabled) {
+    if (options.tags.clean_actions) t0c::clean_actions();
     t0c::create_init_atoms();
   }
 
-  if (use_contingent && use_contingent_active_pred) t0c_cont::create_flag_actions();
+  if (options.contingent.enabled && options.contingent.active_pred) t0c_cont::create_flag_actions();
 
-  if (use_delete_free) {
+  if (options.output.delete_free) {
     del_neg_effects();
-    use_delete_free = false;
+    options.output.delete_free = false;
   }
 
   fold_conditional_effects();

@@ -374,7 +374,7 @@ iatom_t* insertIntoAtomHash(const int* key) {
   indexInsert(indexHash(key), e);
   if (int* d = directSlot(key, len)) *d = e->idx;
 
-  if (verbose > 19) std::cout << "new atom = " << name << ", idx = " << e->idx << '\n';
+  if (options.trace.verbose > 19) std::cout << "new atom = " << name << ", idx = " << e->idx << '\n';
   return e;
 }
 
@@ -482,7 +482,7 @@ std::vector<idList_t*> admissible(idList_t* var) {
 // atom is to be traced.
 bool addBlock(int pred, const std::vector<std::vector<int>>& candidates, const std::vector<size_t>& source) {
   size_t n = candidates.size();
-  if (n == 0 || pred < 1 || verbose > 19) return false;
+  if (n == 0 || pred < 1 || options.trace.verbose > 19) return false;
   for (size_t i = 0; i < n; ++i)
     if (source[i] != i) return false;
   if (static_cast<size_t>(pred) < predicateEntered.size() && predicateEntered[static_cast<size_t>(pred)]) return false;

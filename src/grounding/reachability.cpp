@@ -580,7 +580,7 @@ void collectPredicates(const formula_t* f, std::vector<char>& out) {
 // The schema's bindings are tested by the compiled scan and it has no
 // negated preconditions; while every step is traced, nothing is.
 bool scannedWithoutNegation(int schema) {
-  if (verbose > 24 || static_cast<size_t>(schema) >= _low_vars.size() || !_low_schemaTable[schema]) return false;
+  if (options.trace.verbose > 24 || static_cast<size_t>(schema) >= _low_vars.size() || !_low_schemaTable[schema]) return false;
   const schema_scan_t& scan = schemaScans[static_cast<size_t>(schema)];
   return scan.usable && scan.negated.empty();
 }
@@ -823,7 +823,7 @@ void computeReachableAtoms() {
   modifiedMask.clear();
   keptNegatedMask.clear();
   grounding_start_t start;
-  if (use_negative_preconditions) start = saveStart();
+  if (options.input.negative_preconditions) start = saveStart();
 
   schemaScans.assign(static_cast<size_t>(_low_numberSchema), schema_scan_t{});
   for (int i = 0; i < _low_numberSchema; ++i)
@@ -843,13 +843,13 @@ void computeReachableAtoms() {
     runFixpoint();
     std::set<int> changed = changedNegated();
     if (changed.empty()) break;
-    if (!use_negative_preconditions) {
+    if (!options.input.negative_preconditions) {
       std::cerr << "FATAL ERROR: Non-static negative preconditions not supported" << std::endl;
       std::cerr << negative_preconditions_hint << std::endl;
       end_run(ExitStatus::usage);
     }
     std::cout << "Negative preconditions on changed atoms: " << changed.size() << ", grounding again\n";
-    if (verbose > 4) {
+    if (options.trace.verbose > 4) {
       for (int a : changed) {
         const iatom_t* e = atomByNumber(a);
         std::cout << (e ? e->name : std::to_string(a)) << ' ';
@@ -876,7 +876,7 @@ void computeReachableAtoms() {
   for (int a : plain)
     if (isReachable(a) && !inMask(modifiedMask, a)) static_positive_atoms.insert(static_positive_atoms.end(), a);
 
-  if (verbose > 9) {
+  if (options.trace.verbose > 9) {
     std::cout << "Static positive atoms: " << static_positive_atoms.size() << ": ";
     for (int a : static_positive_atoms) std::cout << a << " ";
     std::cout << '\n';
@@ -886,7 +886,7 @@ void computeReachableAtoms() {
   // Only grounding checks operators for duplicates.
   clearOperatorIndex(true);
 
-  if (verbose > 9) {
+  if (options.trace.verbose > 9) {
     std::cout << "reachable-atoms: begin\n";
     for (int a : reachable_atoms) {
       const iatom_t* e = atomByNumber(a);
@@ -911,7 +911,7 @@ void releaseGroundingTables() {
 
 void buildParameterList(int schema, const int* positions) {
   int k = *positions;
-  if (verbose > 24) std::cout << "depth = " << depth << " ip = " << depth << " *ip= " << k << '\n';
+  if (options.trace.verbose > 24) std::cout << "depth = " << depth << " ip = " << depth << " *ip= " << k << '\n';
 
   if (k == 0) {
     for (int i = 1; i < PARAM_SLOTS; ++i)
@@ -988,7 +988,7 @@ bool groundBinding(int* params, int schema, bool precChecked) {
                                   : nullptr;
   if (precChecked && scan) {
     completeEffectCodes(*scan, params, effects, conds);
-    if (addGroundedOperator(params, schema) && verbose > 24) {
+    if (addGroundedOperator(params, schema) && options.trace.verbose > 24) {
       std::cout << "Grounded: ";
       printOperatorGrounded(params, schema);
     }
@@ -1006,7 +1006,7 @@ bool groundBinding(int* params, int schema, bool precChecked) {
   if (!allReachable(pos)) return false;
   negative_precs.insert(neg.begin(), neg.end());
 
-  if (addGroundedOperator(params, schema) && verbose > 24) {
+  if (addGroundedOperator(params, schema) && options.trace.verbose > 24) {
     std::cout << "Grounded: ";
     printOperatorGrounded(params, schema);
   }

@@ -36,7 +36,7 @@ void assert_lit(int lit, LiteralSet& eff, bool do_cancel, bool do_prop, bool do_
     const bool is_k = f == &k;
     eff.insert(f(lit));
     if (do_delete || !is_k) eff.insert(-f(-lit));
-    if (do_prop && is_k && use_t0c) {
+    if (do_prop && is_k && options.tags.enabled) {
       KOVRIN_CHECK(tag_rules.support != nullptr);
       tag_rules.support(lit, eff, do_cancel);
     }
@@ -114,7 +114,7 @@ void make_k_0(const std::string& mod, int& base, bool use_cancel, bool trans_pre
       for (int c : w.prec) cancel.prec.insert(-k_checked(-c));
       for (int l : w.eff) {
         cancel.eff.insert(-k_checked(-l));
-        if (use_t0c) {
+        if (options.tags.enabled) {
           KOVRIN_CHECK(tag_rules.cancellation != nullptr);
           tag_rules.cancellation(l, cancel.eff);
         }

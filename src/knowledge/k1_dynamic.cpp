@@ -61,7 +61,7 @@ void add_merge_rule(Act& merge, const char* comment, std::set<int> prec, int l, 
   w.prec.insert(F);
   w.eff.insert(k(l));
   w.eff.insert(-k(-l));
-  if (verbose > 9) {
+  if (options.trace.verbose > 9) {
     std::cout << "Agregando When: \n";
     w.dumpPDDL(std::cout, name_l, "   ");
   }
@@ -83,7 +83,7 @@ void make_merge_of_flag(int l, const std::set<int>& xs) {
     merge.name += '_';
     merge.name += std::to_string(x);
   }
-  if (verbose > 4)
+  if (options.trace.verbose > 4)
     std::cout << "Haciendo merge de etiquetas de atomo " << name_l_old(l) << ". Action: " << merge.name << "\n";
 
   const int F = flag(l, xs);

@@ -79,7 +79,7 @@ std::string name_l(int x) {
   if (readable.empty()) return std::string();
 
   std::string r;
-  if (!use_short_names || atoms_to_keep_name.count(static_cast<int>(v))) {
+  if (!options.output.short_names || atoms_to_keep_name.count(static_cast<int>(v))) {
     r.reserve(readable.size() + 9);
     r += x > 0 ? "(" : "(not (";
     r += readable;

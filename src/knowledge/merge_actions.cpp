@@ -13,20 +13,19 @@
 #include "model/planner.h"
 
 namespace merge_act {
-bool allow_flag = false;
 
 void create_one_merge(const std::string& prefix, const std::string& sufix, Act& a_p, unsigned oi, int extra_prec) {
   a_p.clear();
   a_p.index = actions_p.size();
   a_p.name.clear();
-  if (use_contingent) a_p.name += "closure_";
+  if (options.contingent.enabled) a_p.name += "closure_";
   a_p.name += prefix;
   a_p.name += "_";
   a_p.name += std::to_string(oi);
   a_p.name += sufix;
-  a_p.cost = use_no_cost_closures ? 0.0f : 1.0f;
+  a_p.cost = options.knowledge.free_closures ? 0.0f : 1.0f;
   if (extra_prec != 0) a_p.prec.insert(extra_prec);
-  if (verbose > 4) std::cout << "Haciendo " << a_p.name << "\n";
+  if (options.trace.verbose > 4) std::cout << "Haciendo " << a_p.name << "\n";
 }
 
 int make_flag(unsigned index) {
@@ -94,7 +93,7 @@ bool worth_adding(const When& w) {
 void add_rules(Act& merge, std::vector<When>& rules) {
   for (When& w : rules) {
     if (!worth_adding(w)) continue;
-    if (verbose > 9) {
+    if (options.trace.verbose > 9) {
       std::cout << "Agregando When: \n";
       w.dumpPDDL(std::cout, name_l, "   ");
     }
@@ -138,8 +137,8 @@ void make_merge_act(const std::string& sufix, int (*f)(int), bool allow_flag, bo
   setup_from_oneof();
   Phase phase("make_merge_act()");
 
-  const int activation = (use_contingent_active_pred_disj && use_activate) ? k(active_pred_n) : 0;
-  if (verbose > 0) std::cout << "Using oneof as XOR for conclude by unit propagation\n";
+  const int activation = (options.merges.active_pred && use_activate) ? k(active_pred_n) : 0;
+  if (options.trace.verbose > 0) std::cout << "Using oneof as XOR for conclude by unit propagation\n";
 
   Act merge;
   create_one_merge("mergep_", sufix, merge, 0, activation);

@@ -11,7 +11,6 @@ class Act;
 
 namespace merge_act {
 inline auto& flags = knowledge_state.merge_flags;  // flag atoms made so far, in creation order
-extern bool allow_flag;         // option -af: flagged rules for non-static disjunctions
 
 // Resets `a_p` to a new closure action placed at the end of actions_p
 // (not appended: the caller does that).

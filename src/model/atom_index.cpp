@@ -126,7 +126,7 @@ void finishInstanceDB() {
       w.index = idx;
       whens.push_back(WhenRef{i, p});
       ++registered;
-      if (verbose > 24)
+      if (options.trace.verbose > 24)
         std::cout << "para action " << a.name << " Registrado " << static_cast<const void*>(&whenAt(idx))
                   << " cond=" << static_cast<const void*>(&w) << " with index = " << idx << "\n";
       for (int c : w.prec) setWhenReqLit(idx, c);
@@ -134,7 +134,7 @@ void finishInstanceDB() {
       for (int c : w.prec)
         for (int e : w.eff) setLitModEff(c, e);
     }
-    if (verbose > 19) {
+    if (options.trace.verbose > 19) {
       std::cout << "Action (" << i << ")\n";
       a.dump(std::cout);
     }
@@ -312,7 +312,7 @@ void resetAtomIndexes() {
 }
 
 void print_actions() {
-  if (verbose <= 19) return;
+  if (options.trace.verbose <= 19) return;
   std::ostream& out = std::cout;
   out << "Actions:" << actions.size() << "\n";
   out << "==================================\n";

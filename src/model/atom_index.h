@@ -114,5 +114,5 @@ void create_actions_p();
 // that build several databases in one process).
 void resetAtomIndexes();
 
-// Trace of the ground actions and the atom indexes (verbose above 19).
+// Trace of the ground actions and the atom indexes (options.trace.verbose above 19).
 void print_actions();

@@ -12,7 +12,7 @@ int trans_lit(int l, const AtomRenumbering& r2a, bool print) {
   int v = std::abs(l);
   if (static_cast<size_t>(v) >= r2a.size()) internal_error("literal beyond the renumbering table", __FILE__, __LINE__);
   int m = r2a[v];
-  if (print && verbose > 4) {
+  if (print && options.trace.verbose > 4) {
     if (l < 0) std::cout << '-';
     if (static_cast<size_t>(m) < atoms.size()) std::cout << atoms[m];
     if (m == 0) std::cout << " (" << v << ")";

@@ -32,7 +32,7 @@ auto& conflicts_checked = instance_tables.conflicts_checked;
 // each of its effects, all made conditional; effects whose condition then
 // contradicts itself can never fire and are dropped.
 void guard_effects_by_precondition(Act& a) {
-  if (!(use_contingent || observation_detected) || only_check_new_width) return;
+  if (!(options.contingent.enabled || observation_detected) || options.tags.width_only) return;
   if (a.prec.empty()) return;
 
   When unconditional;
@@ -339,7 +339,7 @@ void build_initial_situation(const std::vector<int>& reachable) {
   for (int a : unknown_stated) c_or.insert(clause{-a, a});
   cover_atom_numbers();
 
-  if (use_oneof_or) {
+  if (options.input.oneof_as_or) {
     c_or.insert(c_oneof.begin(), c_oneof.end());
     c_oneof.clear();
   }
@@ -349,7 +349,7 @@ void build_initial_situation(const std::vector<int>& reachable) {
   add_atoms_of(c_or, u_tmp);
   for (int a : u_tmp)
     if (reachable_atoms.count(a)) u_all.insert(a);
-  if (verbose > 4) {
+  if (options.trace.verbose > 4) {
     std::cout << "Initial unknown vars: ";
     for (int a : u_all) std::cout << a << " ";
     std::cout << "\n";
@@ -409,7 +409,7 @@ void build_initial_situation(const std::vector<int>& reachable) {
     instance_atom_name(a, atoms[natoms]);
     r2a.set(a, static_cast<int>(natoms));
     all_atoms.insert(all_atoms.end(), static_cast<int>(natoms));
-    if (verbose > 4)
+    if (options.trace.verbose > 4)
       std::cout << "for atom " << atoms[natoms] << ". old value = " << a << ". new value = " << natoms << "\n";
   }
 
@@ -435,7 +435,7 @@ void build_initial_situation(const std::vector<int>& reachable) {
       for (int a : all_atoms) keep(a);
   }
   std::cout << "Known atoms: ";
-  if (verbose >= 5)
+  if (options.trace.verbose >= 5)
     for (int a : known) std::cout << atoms[a] << " ";
   else
     std::cout << known.size();
@@ -464,7 +464,7 @@ void build_initial_situation(const std::vector<int>& reachable) {
   for (size_t c = 0; c < reduced.size(); ++c) {
     int* const first = reduced.literals_begin(c);
     int* const last = reduced.literals_end(c);
-    if (verbose > 4) {
+    if (options.trace.verbose > 4) {
       std::cout << "Or (" << i << "): ";
       for (int* l = first; l != last; ++l) *l = trans_lit(*l, r2a, true);
       std::cout << (last - first) << "\n";
@@ -544,7 +544,7 @@ void build_copies(size_t g, schema_t* schema, CopyNames& names, const AtomMarks&
         operatorAtomsWhenMarked(schema, gs.parameters_, a, &r2a, reachable, &static_positive, static_cast<int>(k));
     const bool applicable = done && applicable_action(a) &&
                             std::find(kept.begin(), kept.end(), a.prec) == kept.end();
-    if (verbose > 19)
+    if (options.trace.verbose > 19)
       std::cout << "Action (" << g << ") disjunct " << k << " \n"
                 << operator_text(gs) << (applicable ? " active " : " inactive ") << "\n";
     if (!applicable) continue;
@@ -561,7 +561,7 @@ void build_copies(size_t g, schema_t* schema, CopyNames& names, const AtomMarks&
     } else {
       a.is_observation = true;
       ground2action[g] = 0;
-      if (verbose > 19) std::cout << "Observation " << a.name << " saved\n";
+      if (options.trace.verbose > 19) std::cout << "Observation " << a.name << " saved\n";
       observations.push_back(std::move(a));
       observation_disjunct.push_back(static_cast<int>(k));
     }
@@ -614,7 +614,7 @@ void build_actions(const std::vector<int>& reachable_list) {
     const bool done =
         operatorAtomsWhenMarked(schema, gs.parameters_, a, &r2a, reachable, &static_positive, 0, &walks);
     const bool applicable = done && applicable_action(a);
-    if (verbose > 19)
+    if (options.trace.verbose > 19)
       std::cout << "Action (" << g << ") \n"
                 << operator_text(gs) << (applicable ? " active " : " inactive ") << "\n";
     if (!applicable) {
@@ -632,7 +632,7 @@ void build_actions(const std::vector<int>& reachable_list) {
       action_disjunct.push_back(0);
     } else {
       a.is_observation = true;
-      if (verbose > 19) std::cout << "Observation " << a.name << " saved\n";
+      if (options.trace.verbose > 19) std::cout << "Observation " << a.name << " saved\n";
       observations.push_back(std::move(a));
       actions.pop_back();
       observation_disjunct.push_back(0);
@@ -689,7 +689,7 @@ bool reachable_goal(std::set<int>& lits, clauses& g_or) {
 }
 
 void build_goal() {
-  if (verbose > 4) std::cout << "Adding goal atoms not reachable\n";
+  if (options.trace.verbose > 4) std::cout << "Adding goal atoms not reachable\n";
   clauses g_or_ground, g_oneof;
   std::set<int> g_lits;
   const formula_t* failed = nullptr;
@@ -731,7 +731,7 @@ void build_goal() {
     atoms[natoms] = "end_" + std::to_string(n);
     goal_literals.insert(e);
     true_literals.insert(-e);
-    if (verbose > 9) std::cout << "atom " << atoms[natoms] << " for goal clause " << set2str(s) << "\n";
+    if (options.trace.verbose > 9) std::cout << "atom " << atoms[natoms] << " for goal clause " << set2str(s) << "\n";
     for (int l : s) {
       When w;
       w.prec.insert(l);

@@ -321,9 +321,9 @@ bool operatorAtomsWhenWith(schema_t* schema, const int* parameters, Act& act, co
       // As in a conjunction: an atom that may hold and never changes makes
       // the disjunct fail; one that changes (grounding kept it only under
       // -npre) is required as known false below.
-      if (disjunct > 0 && reachable(a) && !(use_negative_preconditions && !static_atoms.count(a))) return false;
+      if (disjunct > 0 && reachable(a) && !(options.input.negative_preconditions && !static_atoms.count(a))) return false;
       if (reachable(a)) {
-        if (!use_negative_preconditions) {
+        if (!options.input.negative_preconditions) {
           std::cerr << "FATAL ERROR: Non-static negative preconditions not supported. Final check" << std::endl;
           std::cerr << negative_preconditions_hint << std::endl;
           end_run(ExitStatus::usage);

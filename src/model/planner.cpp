@@ -56,12 +56,12 @@ struct ByName {
 
 void When::dumpPDDL(std::ostream& outd, std::string (*name_l)(int), const std::string& ind) {
   std::string text;
-  act_text::when_pddl(*this, text, ByName{name_l}, ind, use_delete_free);
+  act_text::when_pddl(*this, text, ByName{name_l}, ind, options.output.delete_free);
   outd.write(text.data(), static_cast<std::streamsize>(text.size()));
 }
 
 void When::dumpPDDL(std::string& out, LitAppender lit, std::string_view ind) const {
-  act_text::when_pddl(*this, out, lit, ind, use_delete_free);
+  act_text::when_pddl(*this, out, lit, ind, options.output.delete_free);
 }
 
 // ---------------------------------------------------------------- Conds
@@ -198,16 +198,16 @@ std::ostream& operator<<(std::ostream& out, const Act& a) {
   return out;
 }
 
-void Act::dumpPDDL(std::ostream& outd, std::string (*name_l)(int), unsigned ind, bool use_contingent_obs_nondeter,
-                   bool use_contingent_obs_determ, bool /*use_costs: costs are never written*/, int always_true) {
+void Act::dumpPDDL(std::ostream& outd, std::string (*name_l)(int), unsigned ind, bool obs_nondeter, bool obs_determ,
+                   bool /*costs: never written*/, int always_true) {
   std::string text;
-  act_text::act_pddl(*this, text, ByName{name_l}, ind, use_contingent_obs_nondeter, use_contingent_obs_determ,
-                     use_delete_free, [always_true] { return always_true; });
+  act_text::act_pddl(*this, text, ByName{name_l}, ind, obs_nondeter, obs_determ, options.output.delete_free,
+                     [always_true] { return always_true; });
   outd.write(text.data(), static_cast<std::streamsize>(text.size()));
 }
 
-void Act::dumpPDDL(std::string& out, LitAppender lit, unsigned ind, bool use_contingent_obs_nondeter,
-                   bool use_contingent_obs_determ, int always_true) const {
-  act_text::act_pddl(*this, out, lit, ind, use_contingent_obs_nondeter, use_contingent_obs_determ,
-                     use_delete_free, [always_true] { return always_true; });
+void Act::dumpPDDL(std::string& out, LitAppender lit, unsigned ind, bool obs_nondeter, bool obs_determ,
+                   int always_true) const {
+  act_text::act_pddl(*this, out, lit, ind, obs_nondeter, obs_determ, options.output.delete_free,
+                     [always_true] { return always_true; });
 }

@@ -127,11 +127,11 @@ class Act {
   void dump(std::ostream& out) const;
   // `always_true` is a literal that holds in every state: the effect of an
   // observation without deterministic effects.
-  void dumpPDDL(std::ostream& outd, std::string (*name_l)(int), unsigned ind, bool use_contingent_obs_nondeter,
-                bool use_contingent_obs_determ, bool use_costs, int always_true);
+  void dumpPDDL(std::ostream& outd, std::string (*name_l)(int), unsigned ind, bool obs_nondeter, bool obs_determ,
+                bool costs, int always_true);
   // The same text, appended to `out` (costs are never written).
-  void dumpPDDL(std::string& out, LitAppender lit, unsigned ind, bool use_contingent_obs_nondeter,
-                bool use_contingent_obs_determ, int always_true) const;
+  void dumpPDDL(std::string& out, LitAppender lit, unsigned ind, bool obs_nondeter, bool obs_determ,
+                int always_true) const;
 };
 std::ostream& operator<<(std::ostream& out, const Act& a);
 

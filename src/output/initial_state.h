@@ -60,7 +60,7 @@ void for_each(Atom atom, Section section) {
       atom(f);
     }
   }
-  if (use_t0c) {
+  if (options.tags.enabled) {
     section("Init Xi//Xi for t0c");
     for (int x : t0c::init_atoms) atom(x);
   }

@@ -131,7 +131,7 @@ void make_literal_texts() {
     const std::string& readable = atoms_p[x];
     if (readable.empty()) {
       // kNoText: an atom without a name prints nothing.
-    } else if (use_short_names && !atoms_to_keep_name.count(static_cast<int>(x)) && !saved_prefix_of(readable)) {
+    } else if (options.output.short_names && !atoms_to_keep_name.count(static_cast<int>(x)) && !saved_prefix_of(readable)) {
       literal_kind[x] = kShortCode;
     } else {
       literal_kind[x] = kKeptText;
@@ -197,9 +197,9 @@ void print_short_name_table() {
   std::cout << "Table of short names\n";
   for (size_t x = 1; x < atoms_p.size(); ++x) {
     const int lit = static_cast<int>(x);
-    use_short_names = false;
+    options.output.short_names = false;
     const std::string readable = name_l(lit);
-    use_short_names = true;
+    options.output.short_names = true;
     std::cout << readable << "=" << name_l(lit) << "\n";
   }
   std::cout << "End of table of short names\n";
@@ -269,15 +269,15 @@ void write_domain(OutFile& file, ActionCounts& counts) {
         counts.lit_effects += w.eff.size();
       }
     }
-    act_text::act_pddl(a, o, PutLiteral{}, 2, false, false, use_delete_free, always_true);
+    act_text::act_pddl(a, o, PutLiteral{}, 2, false, false, options.output.delete_free, always_true);
     file.spill();
   }
 
-  if (use_contingent && (use_contingent_obs_nondeter || use_contingent_obs_determ)) {
+  if (options.contingent.enabled && (options.contingent.obs_nondeter || options.contingent.obs_determ)) {
     std::cout << "printing " << (observations_p.empty() ? 0 : observations_p.size() - 1) << " observations\n";
     for (size_t i = 1; i < observations_p.size(); ++i) {
-      act_text::act_pddl(observations_p[i], o, PutLiteral{}, 2, use_contingent_obs_nondeter, use_contingent_obs_determ,
-                        use_delete_free, always_true);
+      act_text::act_pddl(observations_p[i], o, PutLiteral{}, 2, options.contingent.obs_nondeter, options.contingent.obs_determ,
+                        options.output.delete_free, always_true);
       file.spill();
     }
   }
@@ -295,7 +295,7 @@ void write_problem(OutFile& file) {
   put(o, ")\n");
 
   // A run that never made the contradiction atom has nothing to list here.
-  if (use_contingent && use_contingent_fail_check && t0_fail_pred_n >= 0 &&
+  if (options.contingent.enabled && options.contingent.fail_check && t0_fail_pred_n >= 0 &&
       static_cast<size_t>(t0_fail_pred_n) < atoms_p.size()) {
     put(o, "    (");
     o += atoms_p[t0_fail_pred_n];
@@ -349,11 +349,11 @@ void reset_output_state() { literal_texts = LiteralTexts{}; }
 
 void printNewPDDL() {
   Phase phase("printNewPDDL()");
-  if (use_short_names && use_table_short) print_short_name_table();
+  if (options.output.short_names && options.output.short_name_table) print_short_name_table();
 
   std::cout << "Generating PDDL\n";
-  OutFile domain(pddl_name + "-d.pddl");
-  OutFile problem(pddl_name + "-p.pddl");
+  OutFile domain(options.output.prefix + "-d.pddl");
+  OutFile problem(options.output.prefix + "-p.pddl");
 
   make_literal_texts();
   ActionCounts counts;

@@ -1,7 +1,7 @@
 // Writes the translated problem as a classical PDDL domain and problem.
 #pragma once
 
-// Writes <pddl_name>-d.pddl and <pddl_name>-p.pddl and the STAT lines.
+// Writes <options.output.prefix>-d.pddl and <options.output.prefix>-p.pddl and the STAT lines.
 void printNewPDDL();
 // Gives the writer's tables their value at program start; a run calls it
 // first.

@@ -45,7 +45,7 @@ search::Task export_task() {
   for (size_t x = 1; x < atoms_p.size(); ++x) b.add_atom(atoms_p[x]);
 
   Split pre, cond, eff;
-  const bool keep_deletes = !use_delete_free;
+  const bool keep_deletes = !options.output.delete_free;
   for (size_t i = 1; i < actions_p.size(); ++i) {
     const Act& a = actions_p[i];
     size_t n_effects = a.eff.size();
@@ -58,7 +58,7 @@ search::Task export_task() {
     if (!eff.pos.empty() || !eff.neg.empty()) b.add_effect(eff.pos, eff.neg);
     for (const When& w : a.conds) {
       // Under delete-free output an effect that only deletes does nothing.
-      if (!w.used || (use_delete_free && !has_positive(w.eff))) continue;
+      if (!w.used || (options.output.delete_free && !has_positive(w.eff))) continue;
       cond.fill(w.prec);
       eff.fill(w.eff, keep_deletes);
       b.add_rule(cond.pos, cond.neg, eff.pos, eff.neg);
@@ -66,7 +66,7 @@ search::Task export_task() {
   }
 
   std::vector<search::Atom> init{0};
-  if (use_contingent && use_contingent_fail_check && t0_fail_pred_n > 0 &&
+  if (options.contingent.enabled && options.contingent.fail_check && t0_fail_pred_n > 0 &&
       static_cast<size_t>(t0_fail_pred_n) < atoms_p.size())
     init.push_back(static_cast<search::Atom>(t0_fail_pred_n));
   initial_state::for_each(

@@ -15,7 +15,7 @@
 namespace t0c {
 
 int tagged_t0c_sl(int l, const std::set<int>& xis) {
-  KOVRIN_CHECK(!xis.empty() && !use_s0s);
+  KOVRIN_CHECK(!xis.empty() && !options.tags.initial_models);
   auto key = std::make_pair(l, xis);
   auto it = tags_t0c_sl.find(key);
   if (it != tags_t0c_sl.end()) return it->second;
@@ -26,12 +26,12 @@ int tagged_t0c_sl(int l, const std::set<int>& xis) {
 }
 
 void do_contingent_merges(int l, size_t& merge_num, const merge_set_t& tags) {
-  if (!use_contingent || tags.empty()) return;
+  if (!options.contingent.enabled || tags.empty()) return;
   for (const std::set<int>& t : tags)
     if (t.size() > 1) return;
-  if (use_contingent_full_merge) {
+  if (options.merges.full) {
     do_all_merges(l, merge_num, tags);
-  } else if (use_contingent_sl_merges) {
+  } else if (options.merges.sl) {
     do_one_merge(l, merge_num, tags, {}, add_conds_sl_tagged());
     create_sl_rules(l, merge_num, tags);
   }
@@ -57,7 +57,7 @@ void do_all_merges(int l, size_t& merge_num, const merge_set_t& tags) {
 void create_sl_rules(int l, size_t& merge_num, const merge_set_t& tags) {
   const std::string suffix = "__" + std::string(l < 0 ? "-" : "") + atoms[static_cast<size_t>(std::abs(l))] + "__" +
                              "_" + std::to_string(++merge_num);
-  const float cost = use_no_cost_closures ? 0.0f : 1.0f;
+  const float cost = options.knowledge.free_closures ? 0.0f : 1.0f;
   Act closure, reset;
   closure.index = actions_p.size();
   closure.name = "closure_add_sl" + suffix;
@@ -86,7 +86,7 @@ void create_sl_rules(int l, size_t& merge_num, const merge_set_t& tags) {
     reset.addWhen(std::move(undo));
   }
   actions_p.push_back(std::move(closure));
-  if (use_delete_closure_sl) actions_p.push_back(std::move(reset));
+  if (options.merges.delete_closure_sl) actions_p.push_back(std::move(reset));
 }
 
 }  // namespace t0c

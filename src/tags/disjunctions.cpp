@@ -23,7 +23,7 @@ void print_width_of(const std::set<int>& literals, const char* kind, size_t& max
         ++count;
         c_i[g].insert(d);
       }
-    if (count > 0 && verbose > 4)
+    if (count > 0 && options.trace.verbose > 4)
       std::cout << "Width " << count << kind << (g < 0 ? "-" : "") << atoms[atom_of(g)] << "\n";
     if (count > max_width) max_width = count;
   }
@@ -62,18 +62,18 @@ void setup_I_disjunctions() {
   KOVRIN_CHECK(disjunctions.empty());
   for (const ClauseView c : disj_orig) {
     const clause d = c.to_set();
-    if (!use_relevance || accept_disjunction(d)) disjunctions.push_back(d);
+    if (!options.tags.relevance || accept_disjunction(d)) disjunctions.push_back(d);
   }
   for (const clause& g : oneof)
-    if (!use_relevance || accept_disjunction(g)) disjunctions.push_back(g);
-  if (use_relevance) {
+    if (!options.tags.relevance || accept_disjunction(g)) disjunctions.push_back(g);
+  if (options.tags.relevance) {
     for (int a : simple_unknown) {
       clause d{a, -a};
       if (accept_disjunction(d)) disjunctions.push_back(d);
     }
     print_width();
   }
-  std::cout << "Final disjunctions: " << (use_relevance ? 1 : 0) << "\n";
+  std::cout << "Final disjunctions: " << (options.tags.relevance ? 1 : 0) << "\n";
   for (const clause& d : disjunctions) pset(d);
   std::cout << "==== End of Final disjunctions: \n";
 }

@@ -10,13 +10,13 @@ namespace t0c {
 
 void start_merge(int l, size_t& merge_num, Act& a, When& w) {
   a.index = actions_p.size();
-  a.cost = use_no_cost_closures ? 0.0f : 1.0f;
-  a.name = use_contingent ? "closure_merge_" : "merge_";
+  a.cost = options.knowledge.free_closures ? 0.0f : 1.0f;
+  a.name = options.contingent.enabled ? "closure_merge_" : "merge_";
   if (l < 0) a.name += "-";
   a.name += atoms[static_cast<size_t>(l < 0 ? -l : l)];
   a.name += "___" + std::to_string(++merge_num);
   w.comment = "merge l//xi";
-  assert_lit(l, w.eff, true, use_full_propagation, false);
+  assert_lit(l, w.eff, true, options.tags.full_propagation, false);
 }
 
 void finish_merge(Act& a, When& w) {

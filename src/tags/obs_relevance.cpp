@@ -195,7 +195,7 @@ void calc_relevant_obs() {
   std::vector<Cursor> cursors;
 
   for (int n = 1;; ++n) {
-    if (verbose > 9) {
+    if (options.trace.verbose > 9) {
       for (int i = 0; i < n; ++i) std::cout << " .";
       std::cout << "\n";
     }
@@ -270,7 +270,7 @@ void calc_relevant_obs() {
     if (!changed) break;
   }
 
-  if (verbose > 9) {
+  if (options.trace.verbose > 9) {
     print_relevant("", "relevant obs", [](int l) { return rel_obs(l).to_set(); });
     print_relevant("-", "relevant obs", [](int l) { return rel_obs(l).to_set(); });
   }

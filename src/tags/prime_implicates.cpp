@@ -67,14 +67,14 @@ void obtain_prime_implicates() {
       const bool single_tags = index2tag.count(a) && index2tag[a].size() == 1 && index2tag.count(b) &&
                                index2tag[b].size() == 1;
       if (single_tags && a == -b && !unknown_relevant.count(a < 0 ? -a : a)) {
-        if (verbose > 14) std::cout << "Deleting prime implicate: " << a << " or " << b << "\n";
+        if (options.trace.verbose > 14) std::cout << "Deleting prime implicate: " << a << " or " << b << "\n";
         continue;
       }
     }
     disjunctions.push_back(c);
   }
 
-  if (verbose > 4) {
+  if (options.trace.verbose > 4) {
     std::cout << "Init theory + tags with " << theory.size() << " clauses\n"
               << "\tincluding " << next_var - first_var << " tag variables \n"
               << "Prime implicates with " << implicates.size() << " clauses\n"

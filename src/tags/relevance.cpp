@@ -216,7 +216,7 @@ void calc_relevant() {
   reach_backward.assign(count, LitSet());
   reach_sets(backward, members, cyclic, order, reach_backward);
 
-  if (verbose > 9) {
+  if (options.trace.verbose > 9) {
     print_relevant("", "relevant", [](int l) { return rel(l).to_set(); });
     print_relevant("-", "relevant", [](int l) { return rel(l).to_set(); });
   }

@@ -49,14 +49,14 @@ bool clash(const std::set<int>& a, const std::set<int>& b) {
 // the translation later for sure; unless the run ends after the tags (-cw),
 // stop before the propagation spends its time on it.
 void check_new_tag(int l, const std::set<int>& t) {
-  if (t.size() <= 1 || only_check_new_width) return;
+  if (t.size() <= 1 || options.tags.width_only) return;
   const IndexList& req = whenReqLit(l);
   const unsigned w = !req.empty() ? *req.begin() : (whenEffLit(l).empty() ? 0 : *whenEffLit(l).begin());
   if (w != 0) long_tag_on_rule(actions[whenAt(w).father].name, t);
 }
 
 bool acceptable_union(const std::set<int>& u) {
-  return !u.empty() && u.size() <= static_cast<size_t>(max_size_tag) && consistent(u);
+  return !u.empty() && u.size() <= static_cast<size_t>(options.tags.max_size) && consistent(u);
 }
 
 // Enters the (literal, tag) seeds into ntags in ascending order, once each:
@@ -92,7 +92,7 @@ void enter_seeds(const std::vector<std::pair<int, int>>& seeds) {
 void seed_by_relevance() {
   calc_relevant();
   calc_relevant_obs();
-  if (only_check_new_width) {
+  if (options.tags.width_only) {
     calc_new_width();
     end_run(ExitStatus::done);
   }
@@ -115,7 +115,7 @@ void seed_by_relevance() {
   // one table lookup per literal instead of one per tag.
   std::vector<std::pair<int, int>> seeds;  // (literal, tag)
   const auto seed = [&](int r, int t) {
-    if (verbose > 4)
+    if (options.trace.verbose > 4)
       add_simple_tag(r, t);
     else
       seeds.emplace_back(r, t);
@@ -129,7 +129,7 @@ void seed_by_relevance() {
       const auto decide = [&](int r) {
         if (is_relevant_star(t, r)) seed(r, t);
       };
-      if (verbose > 4) {  // each new tag is traced: in ascending order
+      if (options.trace.verbose > 4) {  // each new tag is traced: in ascending order
         relevant_to_p.for_each([&](int r) {
           if (seen.insert(r)) decide(r);
           return true;
@@ -157,18 +157,18 @@ void seed_by_relevance() {
 }
 
 void seed_without_relevance() {
-  if (use_contingent) {
+  if (options.contingent.enabled) {
     std::cout << "Don't use -nr option\n";
     end_run(ExitStatus::usage);
   }
-  if (verbose > 4) std::cout << "Starting simple calc_tag with...\n";
+  if (options.trace.verbose > 4) std::cout << "Starting simple calc_tag with...\n";
   for (int x : disj_orig_lits) add_simple_tag(x, x);
   for (int x : oneof_lits) add_simple_tag(x, x);
   for (int a : simple_unknown) {
     if (!whenReqLit(a).empty()) add_simple_tag(a, a);
     if (!whenReqLit(-a).empty()) add_simple_tag(-a, -a);
   }
-  if (verbose > 4) std::cout << "----- end of init tags ----\n";
+  if (options.trace.verbose > 4) std::cout << "----- end of init tags ----\n";
   init_tags = ntags;
 }
 
@@ -176,7 +176,7 @@ void seed_by_initial_states() {
   dnf_calculated = true;
   std::set<int> lits;
   calc_models(dnf, lits);
-  if (verbose > 19) std::cout << "Models of Init calculated. Tagging with them\n";
+  if (options.trace.verbose > 19) std::cout << "Models of Init calculated. Tagging with them\n";
   for (const std::set<int>& m : dnf)
     for (int x : m) {
       check_new_tag(x, m);
@@ -202,18 +202,18 @@ void calc_tags() {
   if (tags_done) return;
   tags_done = true;
   Phase phase("calc_tags()");
-  if (use_s0s) {
+  if (options.tags.initial_models) {
     seed_by_initial_states();
   } else {
-    if (!use_only_I_disjunctions)
+    if (!options.tags.initial_disjunctions_only)
       stop("option -f is not supported: tags need the initial disjunctions (default) or the initial states (-s0)");
-    if (use_relevance)
+    if (options.tags.relevance)
       seed_by_relevance();
     else
       seed_without_relevance();
   }
-  if (!use_only_I_disjunctions || !use_relevance) calc_tags_propagate();
-  if (verbose > 4) {
+  if (!options.tags.initial_disjunctions_only || !options.tags.relevance) calc_tags_propagate();
+  if (options.trace.verbose > 4) {
     std::cout << "=========================\n" << "tags calculated: \n";
     ptags(tags, atoms);
     std::cout << "=========================\n";
@@ -222,7 +222,7 @@ void calc_tags() {
 
 void add_simple_tag(int lit, int tag) {
   if (!ntags[lit].insert(std::set<int>{tag}).second) return;
-  if (verbose > 4)
+  if (options.trace.verbose > 4)
     std::cout << "Simple tag: " << name_l_old(lit) << "(" << lit << ") /" << name_l_old(tag) << "(" << tag
               << ")   \n";
 }
@@ -303,8 +303,8 @@ void calc_tags_propagate() {
 
   unsigned long steps = 0;
   while (!q.empty()) {
-    if (verbose > 4 && ++steps % 100 == 0) std::cout << "Calc tags, iter #" << steps << "\n";
-    if (verbose > 19) {
+    if (options.trace.verbose > 4 && ++steps % 100 == 0) std::cout << "Calc tags, iter #" << steps << "\n";
+    if (options.trace.verbose > 19) {
       std::cout << "=========================\n";
       for (int round = 0; round < 2; ++round) {
         std::cout << (round == 0 ? "tags: " : "after: tags: ");
@@ -318,7 +318,7 @@ void calc_tags_propagate() {
     q.pop_front();
     waiting.erase(item);
     do_clause_a(q, waiting, item);
-    if (use_clause_b_tags) do_clause_b(q, waiting, item);
+    if (options.tags.clause_b) do_clause_b(q, waiting, item);
   }
 
   for (const auto& [l, ts] : ntags) tags[l].insert(ts.begin(), ts.end());

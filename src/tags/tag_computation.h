@@ -20,7 +20,6 @@ inline auto& init_tags = tag_state.init_tags;
 inline auto& all_tags = tag_state.all_tags;
 inline auto& dnf = tag_state.dnf;
 inline auto& dnf_calculated = tag_state.dnf_calculated;
-extern int max_size_tag;
 
 struct l_tag_t {
   int l = 0;

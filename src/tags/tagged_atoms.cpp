@@ -156,19 +156,19 @@ inline bool contains(const std::set<int>& big, const std::set<int>& small) {
 // atoms but without the M0 copy leave the M0 atoms out.
 template <class Set>
 void contingent_support(int e, Set& eff) {
-  if (use_contingent_m) eff.insert(m(e));
-  if (use_contingent_k0 && use_contingent_k0_prop && static_atoms.count(atom_of(e))) {
+  if (options.contingent.m) eff.insert(m(e));
+  if (options.contingent.k0 && options.contingent.k0_prop && static_atoms.count(atom_of(e))) {
     eff.insert(k0(e));
-    if (use_contingent_m && m0_base >= 0) eff.insert(m0(e));
+    if (options.contingent.m && m0_base >= 0) eff.insert(m0(e));
   }
 }
 
 template <class Set>
 void contingent_cancellation(int e, Set& eff) {
-  if (use_contingent_m) eff.insert(-m(-e));
-  if (use_contingent_k0 && use_contingent_k0_prop && static_atoms.count(atom_of(e))) {
+  if (options.contingent.m) eff.insert(-m(-e));
+  if (options.contingent.k0 && options.contingent.k0_prop && static_atoms.count(atom_of(e))) {
     eff.insert(-k0(-e));
-    if (use_contingent_m && m0_base >= 0) eff.insert(-m0(-e));
+    if (options.contingent.m && m0_base >= 0) eff.insert(-m0(-e));
   }
 }
 
@@ -228,8 +228,8 @@ int new_tagged_atom(std::string name) {
 // of l itself, knowing where x sits in it, passes note = false.
 int tagged_single_known(int l, int x, bool note = true) {
   if (const int* hit = single_tag_atoms.find(l, x)) return *hit;
-  const int key = use_s0s ? atom_of(l) : l;
-  const int sign = use_s0s && l < 0 ? -1 : 1;
+  const int key = options.tags.initial_models ? atom_of(l) : l;
+  const int sign = options.tags.initial_models && l < 0 ? -1 : 1;
   int number = 0;
   if (const int* known = single_tag_numbers.find(key, x)) {
     number = *known;
@@ -255,8 +255,8 @@ int tagged_t0c(int l, const std::set<int>& t) {
     return tagged_single_known(l, *t.begin());
   }
   tags[l].insert(t);
-  const int key = use_s0s ? atom_of(l) : l;
-  const int sign = use_s0s && l < 0 ? -1 : 1;
+  const int key = options.tags.initial_models ? atom_of(l) : l;
+  const int sign = options.tags.initial_models && l < 0 ? -1 : 1;
   std::map<std::set<int>, int>& by_tag = long_tag_numbers[key];
   auto it = by_tag.find(t);
   if (it == by_tag.end()) it = by_tag.emplace(t, new_tagged_atom(get_name_lxi(key, t))).first;
@@ -343,7 +343,7 @@ void prop_support_into(int e, const std::set<int>& tag, Set& eff, bool do_cancel
   if (do_cancel)
     for (const std::set<int>& t : tags_of(-e))
       if (contains(t, tag)) eff.insert(-tagged_t0c(-e, t));
-  if (use_contingent && tag.empty()) contingent_support(e, eff);
+  if (options.contingent.enabled && tag.empty()) contingent_support(e, eff);
 }
 
 }  // namespace
@@ -357,10 +357,10 @@ void prop_support(int e, const std::set<int>& tag, std::set<int>& eff, bool do_c
 }
 
 void prop_cancellation(int e, const std::set<int>& tag, LiteralSet& eff) {
-  if (use_simple_cancellation && !use_s0s)
+  if (options.tags.simple_cancellation && !options.tags.initial_models)
     for (const std::set<int>& t : tags_of(-e)) eff.insert(-tagged_t0c(-e, t));
   eff.insert(-tagged_t0c(-e, emptytag));
-  if (use_contingent && tag.empty()) contingent_cancellation(e, eff);
+  if (options.contingent.enabled && tag.empty()) contingent_cancellation(e, eff);
 }
 
 void forget_tag(int l, const std::set<int>& t) {

@@ -250,7 +250,7 @@ void try_merges(int l, std::set<std::set<int>>& T, const std::map<int, std::vect
       if (!complete) continue;
       std::cout << "Merging with (" << i << ") = " << set2str(D) << "\n";
       if (ordinary) do_one_merge(l, merge_num, merge, {}, add_conds_all_tagged());
-      if (use_contingent && (use_contingent_full_merge || use_contingent_sl_merges))
+      if (options.contingent.enabled && (options.merges.full || options.merges.sl))
         do_contingent_merges(l, merge_num, merge);
     }
   }
@@ -309,10 +309,10 @@ void make_k_t0c() {
   }
 
   std::cout << "\n\nHaciendo merge...\n";
-  if (use_s0s) {
+  if (options.tags.initial_models) {
     KOVRIN_CHECK(dnf_calculated);
     obtain_s0_disjunctions(dnf);
-  } else if (use_only_I_disjunctions) {
+  } else if (options.tags.initial_disjunctions_only) {
     obtain_I_disjunctions();
   } else {
     obtain_prime_implicates();
@@ -321,7 +321,7 @@ void make_k_t0c() {
   Phase phase("make_k_t0c()");
   const std::map<int, std::vector<size_t>> by_index = disjunctions_by_index();
   for (auto& [l, T] : tags) {
-    if (use_merge_only_goals_and_precs && !goal_literals.count(l) && !precs_literals.count(l)) continue;
+    if (options.merges.only_goals_and_precs && !goal_literals.count(l) && !precs_literals.count(l)) continue;
     try_merges(l, T, by_index);
   }
 }

@@ -26,7 +26,7 @@ bool shares_literal(const std::set<int>& a, const clause& b) {
 // The width of l: 0 without clauses, 1 when one of its clauses covers the
 // others, 1000 otherwise.
 int width_of(int l, const std::vector<const clause*>& cs) {
-  const bool debug = verbose > 14;
+  const bool debug = options.trace.verbose > 14;
   if (debug) std::cout << "==> Considering literal " << l << "\n";
   std::vector<const clause*> mine;
   for (const clause* cp : cs) {
@@ -133,7 +133,7 @@ void calc_new_width() {
   std::vector<size_t> partners;
   for (size_t i = 0; i < by_position.size(); ++i) {
     const clause& d1 = *by_position[i];
-    if (verbose > 14) {
+    if (options.trace.verbose > 14) {
       std::cout << "Clause: ";
       pset(d1);
     }

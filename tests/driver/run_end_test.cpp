@@ -42,7 +42,7 @@ Ended run_main(std::vector<std::string> args) {
   while (registerExit()) {
   }
   std::cout.rdbuf(saved);
-  use_contingent_fail_check = false;  // the one flag the cases set
+  options.contingent.fail_check = false;  // the one flag the cases set
   return e;
 }
 

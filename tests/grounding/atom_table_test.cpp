@@ -26,9 +26,9 @@ class AtomTable : public ::testing::Test {
   void SetUp() override {
     tb::reset_atoms();
     tb::names({"AT", "HANDEMPTY", "P"}, {"ROBOT", "ROOM1", "A", "B"});
-    verbose = 0;
+    options.trace.verbose = 0;
   }
-  void TearDown() override { verbose = 0; }
+  void TearDown() override { options.trace.verbose = 0; }
 };
 
 TEST_F(AtomTable, HashOfAKey) {
@@ -45,7 +45,7 @@ TEST_F(AtomTable, HashOfAKey) {
 }
 
 TEST_F(AtomTable, SameKeyTwiceGivesTheSameEntryAndPrintsOnce) {
-  verbose = 20;
+  options.trace.verbose = 20;
   int key[ATOM_KEY_SIZE];
   tb::key_of({1, 1, 2}, key);
   testing::internal::CaptureStdout();

@@ -23,21 +23,21 @@ class TransAndAdd : public ::testing::Test {
   }
   void TearDown() override {
     atoms.clear();
-    verbose = 0;
+    options.trace.verbose = 0;
   }
   AtomRenumbering r2a;
 };
 
 TEST_F(TransAndAdd, MapsAndPrints) {
   std::set<int> dst = {7};
-  verbose = 5;
+  options.trace.verbose = 5;
   testing::internal::CaptureStdout();
   trans_and_add({-2, 1}, r2a, dst, true);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "-B A 2");
   EXPECT_EQ(dst, (std::set<int>{-4, 3, 7}));
 
   // Below verbosity 5 only the count is printed; without `print` nothing.
-  verbose = 4;
+  options.trace.verbose = 4;
   testing::internal::CaptureStdout();
   trans_and_add({1}, r2a, dst, true);
   trans_and_add({1}, r2a, dst, false);
@@ -45,7 +45,7 @@ TEST_F(TransAndAdd, MapsAndPrints) {
 }
 
 TEST_F(TransAndAdd, AtomWithoutInstanceNumberStops) {
-  verbose = 5;
+  options.trace.verbose = 5;
   std::set<int> dst;
   EXPECT_EXIT(
       as_process([&] {

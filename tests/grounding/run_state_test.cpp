@@ -56,7 +56,7 @@ std::string ground(const std::string& domain, const std::string& problem) {
 bool has(const std::string& out, const std::string& line) { return out.find(line + "\n") != std::string::npos; }
 
 TEST(RunState, AProblemGroundsTheSameAfterAnother) {
-  verbose = 0;
+  options.trace.verbose = 0;
   const std::string first = ground("push-d.pddl", "push-p.pddl");
   const std::string other = ground("chain-d.pddl", "chain-p.pddl");
   const std::string again = ground("push-d.pddl", "push-p.pddl");

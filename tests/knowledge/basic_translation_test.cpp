@@ -38,9 +38,9 @@ class BasicTranslation : public ::testing::Test {
     k_0_done.clear();
     old_num_lit_eff = 0;
     t0_fail_pred_n = -1;
-    use_t0c = false;
-    use_contingent = false;
-    use_no_cost_closures = false;
+    options.tags.enabled = false;
+    options.contingent.enabled = false;
+    options.knowledge.free_closures = false;
 
     actions.assign(3, Act());
     actions[0].name = "NO ACTION";
@@ -72,9 +72,9 @@ class BasicTranslation : public ::testing::Test {
     assert_lit_func.clear();
     k_0_done.clear();
     k_base = m_base = k0_base = m0_base = -10000;
-    use_t0c = false;
-    use_contingent = false;
-    use_no_cost_closures = false;
+    options.tags.enabled = false;
+    options.contingent.enabled = false;
+    options.knowledge.free_closures = false;
   }
 };
 
@@ -206,7 +206,7 @@ TEST_F(BasicTranslation, DeleteFreeStripsDeletions) {
 }
 
 TEST_F(BasicTranslation, ContradictionAction) {
-  use_contingent = true;
+  options.contingent.enabled = true;
   create_copy_atoms("k0", k0_base);
   const int fail = static_cast<int>(atoms_p.size());
   check_contradiction("_k0", k0);
@@ -214,7 +214,7 @@ TEST_F(BasicTranslation, ContradictionAction) {
   EXPECT_EQ(atoms_p[fail], "T0_FAIL_k0");
   EXPECT_TRUE(atoms_p_not_todel.count(fail));
   EXPECT_TRUE(atoms_to_keep_name.count(fail));
-  use_short_names = true;
+  options.output.short_names = true;
   EXPECT_EQ(name_l(fail), "(T0_FAIL_k0)");
 
   ASSERT_EQ(actions_p.size(), 4u);
@@ -234,7 +234,7 @@ TEST_F(BasicTranslation, ContradictionAction) {
 }
 
 TEST_F(BasicTranslation, ContradictionActionWithoutClosureCost) {
-  use_no_cost_closures = true;
+  options.knowledge.free_closures = true;
   create_copy_atoms("k0", k0_base);
   check_contradiction("_k0", k0);
   EXPECT_FLOAT_EQ(actions_p.back().cost, 0.0f);

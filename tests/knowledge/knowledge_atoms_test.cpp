@@ -21,14 +21,14 @@ class KnowledgeAtoms : public ::testing::Test {
     static_atoms.clear();
     atoms_to_keep_name.clear();
     prefix_to_save.clear();
-    use_short_names = true;
+    options.output.short_names = true;
   }
   void TearDown() override {
     atoms_p.clear();
     atoms_to_keep_name.clear();
     prefix_to_save.clear();
     static_atoms.clear();
-    use_short_names = true;
+    options.output.short_names = true;
     k_base = m_base = k0_base = m0_base = -10000;
     generate_katoms = 0;
   }
@@ -143,10 +143,10 @@ TEST_F(KnowledgeAtoms, ShortNamesAvoidAmbiguousFirstCharacters) {
 
 TEST_F(KnowledgeAtoms, ReadableNames) {
   numbered_atoms(20);
-  use_short_names = false;
+  options.output.short_names = false;
   EXPECT_EQ(name_l(17), "(a17)");
   EXPECT_EQ(name_l(-17), "(not (a17))");
-  use_short_names = true;
+  options.output.short_names = true;
   atoms_to_keep_name.insert(17);
   EXPECT_EQ(name_l(17), "(a17)");
   EXPECT_EQ(name_l(-17), "(not (a17))");
@@ -171,7 +171,7 @@ TEST_F(KnowledgeAtoms, EmptyNamePrintsNothing) {
   atoms_p[7] = "";
   EXPECT_EQ(name_l(7), "");
   EXPECT_EQ(name_l(-7), "");
-  use_short_names = false;
+  options.output.short_names = false;
   EXPECT_EQ(name_l(-7), "");
 }
 

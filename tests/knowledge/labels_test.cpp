@@ -313,7 +313,7 @@ TEST_F(Labels, Traces) {
   oneof = {{X, Y}};
   Act& a1 = add_action();
   add_when(a1, {X}, {L});
-  verbose = 10;
+  options.trace.verbose = 10;
   const Output o = run();
   EXPECT_NE(o.out.find("REGISTER (entering): make_k_1_dynamic()"), std::string::npos);
   EXPECT_NE(o.out.find("Haciendo merge de etiquetas de atomo (L). Action: merge_L____0\n"), std::string::npos);

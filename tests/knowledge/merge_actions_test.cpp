@@ -39,14 +39,14 @@ class MergeActions : public ::testing::Test {
     start_instance({"ERROR", "FALSE", "FOO", "A", "B", "C", "D", "H"});
     generate_katoms = 0;
     merge_act::flags.clear();
-    use_contingent_active_pred_disj = true;
+    options.merges.active_pred = true;
   }
   void TearDown() override {
     end_instance();
     merge_act::flags.clear();
     generate_katoms = 0;
-    use_contingent = false;
-    use_contingent_active_pred_disj = true;
+    options.contingent.enabled = false;
+    options.merges.active_pred = true;
   }
 
   Act& add_action(Lits eff = {}) {
@@ -83,7 +83,7 @@ class MergeActions : public ::testing::Test {
     merge_act::make_merge_act(sufix, f, allow_flag, asume_static, ramif, use_activate, use_oneof);
     return testing::internal::GetCapturedStdout();
   }
-  std::string mac() { return merge("_k", k, merge_act::allow_flag, false, true, true, true); }
+  std::string mac() { return merge("_k", k, options.merges.allow_flag, false, true, true, true); }
 
   static const When* rule(const Act& a, const Lits& prec) {
     for (const When& w : a.conds)
@@ -127,7 +127,7 @@ TEST_F(MergeActions, StaticDisjunctionUnderMac) {
 TEST_F(MergeActions, CnamacDropsTheActivationCondition) {
   disj = {{A, B}};
   finish();
-  use_contingent_active_pred_disj = false;
+  options.merges.active_pred = false;
   mac();
   ASSERT_EQ(actions_p.size(), 2u);
   EXPECT_TRUE(actions_p[1].prec.empty());
@@ -156,7 +156,7 @@ TEST_F(MergeActions, RamificationGoesThroughAssertLit) {
   create_copy_atoms("m", m_base);
   assert_lit_func = {m, k};
   auto M = [](int l) { return kBlock + K(l); };
-  use_contingent_active_pred_disj = false;
+  options.merges.active_pred = false;
 
   mac();
   ASSERT_EQ(actions_p.size(), 2u);
@@ -196,9 +196,9 @@ TEST_F(MergeActions, NonStaticDisjunctionWithFlags) {
   // The middle disjunction is static and advances the flag counter too.
   disj = {{A, B}, {C, H}, {A, D}};
   finish();
-  merge_act::allow_flag = true;
+  options.merges.allow_flag = true;
   mac();
-  merge_act::allow_flag = false;
+  options.merges.allow_flag = false;
 
   ASSERT_EQ(merge_act::flags, (std::vector<int>{kBlock, kBlock + 1}));
   EXPECT_EQ(atoms_p[kBlock], "flagp_0");
@@ -243,9 +243,9 @@ TEST_F(MergeActions, EffectWithBothSignsIsProtected) {
   add_when(a2, {H}, {-A});
   disj = {{A, B}};
   finish();
-  merge_act::allow_flag = true;
+  options.merges.allow_flag = true;
   mac();
-  merge_act::allow_flag = false;
+  options.merges.allow_flag = false;
   ASSERT_EQ(merge_act::flags.size(), 1u);
   ASSERT_EQ(actions_p[1].conds.size(), 1u);
   EXPECT_EQ(actions_p[1].conds[0].prec, (Lits{-K(-D), -K(-C)}));
@@ -332,7 +332,7 @@ TEST_F(MergeActions, OnlyTautologiesAppendNoAction) {
 TEST_F(MergeActions, Traces) {
   disj = {{A, B}};
   finish();
-  verbose = 10;
+  options.trace.verbose = 10;
   const std::string out = mac();
   EXPECT_NE(out.find("Using oneof as XOR for conclude by unit propagation\n"), std::string::npos);
   EXPECT_NE(out.find("Haciendo mergep__0_k\n"), std::string::npos);
@@ -344,10 +344,10 @@ TEST_F(MergeActions, Traces) {
 TEST_F(MergeActions, NoCostClosuresAndContingentName) {
   disj = {{A, B}};
   finish();
-  use_contingent = true;
-  use_no_cost_closures = true;
+  options.contingent.enabled = true;
+  options.knowledge.free_closures = true;
   mac();
-  use_no_cost_closures = false;
+  options.knowledge.free_closures = false;
   ASSERT_EQ(actions_p.size(), 2u);
   EXPECT_EQ(actions_p[1].name, "closure_mergep__0_k");
   EXPECT_EQ(actions_p[1].cost, 0.0f);
@@ -369,12 +369,12 @@ class ContingentMerges : public MergeActions {
     create_copy_atoms("k0", k0_base);
     create_copy_atoms("m", m_base);
     create_copy_atoms("m0", m0_base);
-    use_contingent = true;
-    merge_act::allow_flag = true;  // only the K merge reads the option
+    options.contingent.enabled = true;
+    options.merges.allow_flag = true;  // only the K merge reads the option
   }
   void TearDown() override {
-    merge_act::allow_flag = false;
-    use_merge_act_m_old = false;
+    options.merges.allow_flag = false;
+    options.merges.m_old = false;
     MergeActions::TearDown();
   }
   static int K0(int l) { return kBlock + K(l); }
@@ -399,12 +399,12 @@ TEST_F(ContingentMerges, K0AssumesStaticAndIsActivated) {
 }
 
 TEST_F(ContingentMerges, MUsesStaticDisjunctionsOnly) {
-  merge("_m", m, false, false, false, false, use_merge_act_m_old);
+  merge("_m", m, false, false, false, false, options.merges.m_old);
   // {a, b} is not static and the group rules are off: nothing.
   EXPECT_EQ(actions_p.size(), 2u);
 
-  use_merge_act_m_old = true;
-  merge("_m", m, false, false, false, false, use_merge_act_m_old);
+  options.merges.m_old = true;
+  merge("_m", m, false, false, false, false, options.merges.m_old);
   ASSERT_EQ(actions_p.size(), 3u);
   const Act& mm = actions_p[2];
   EXPECT_EQ(mm.name, "closure_mergep__0_m");

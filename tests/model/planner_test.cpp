@@ -309,7 +309,7 @@ TEST(Pddl, WhenForms) {
 }
 
 TEST(Pddl, DeleteFreeWhenIsCommentedOutButKeepsItsMark) {
-  FlagGuard df(use_delete_free, true);
+  FlagGuard df(options.output.delete_free, true);
   When w = make_when({1}, {-3, -2}, "gone");
   std::ostringstream s;
   w.dumpPDDL(s, lit_name, "  ");
@@ -368,7 +368,7 @@ TEST(Pddl, DisabledConditionalEffectCountsForTheAnd) {
 }
 
 TEST(Pddl, DeleteFreeActionDropsDeletes) {
-  FlagGuard df(use_delete_free, true);
+  FlagGuard df(options.output.delete_free, true);
   Act a;
   a.name = "d";
   a.eff = {-4, 2};

@@ -68,16 +68,16 @@ class WriterInProcess : public ::testing::Test {
     t0c::init_atoms.clear();
     lxi::flags.clear();
     merge_act::flags.clear();
-    pddl_name = "new";
-    verbose = 0;
-    use_short_names = false;
-    use_table_short = false;
-    use_t0c = false;
-    use_contingent = false;
-    use_contingent_fail_check = false;
-    use_contingent_obs_nondeter = false;
-    use_contingent_obs_determ = false;
-    use_delete_free = false;
+    options.output.prefix = "new";
+    options.trace.verbose = 0;
+    options.output.short_names = false;
+    options.output.short_name_table = false;
+    options.tags.enabled = false;
+    options.contingent.enabled = false;
+    options.contingent.fail_check = false;
+    options.contingent.obs_nondeter = false;
+    options.contingent.obs_determ = false;
+    options.output.delete_free = false;
 
     actions_p.assign(1, Act());
     observations_p.clear();
@@ -89,13 +89,13 @@ class WriterInProcess : public ::testing::Test {
     t0c::init_atoms.clear();
     lxi::flags.clear();
     merge_act::flags.clear();
-    use_short_names = true;
-    use_table_short = false;
-    use_t0c = false;
-    use_contingent = false;
-    use_contingent_fail_check = false;
-    use_contingent_obs_nondeter = false;
-    pddl_name = "new";
+    options.output.short_names = true;
+    options.output.short_name_table = false;
+    options.tags.enabled = false;
+    options.contingent.enabled = false;
+    options.contingent.fail_check = false;
+    options.contingent.obs_nondeter = false;
+    options.output.prefix = "new";
     actions_p.clear();
     actions.clear();
     atoms_p.clear();
@@ -116,8 +116,8 @@ class WriterInProcess : public ::testing::Test {
     printNewPDDL();
     return ::testing::internal::GetCapturedStdout();
   }
-  std::string domain() const { return read_file((dir_ / (pddl_name + "-d.pddl")).string()); }
-  std::string problem() const { return read_file((dir_ / (pddl_name + "-p.pddl")).string()); }
+  std::string domain() const { return read_file((dir_ / (options.output.prefix + "-d.pddl")).string()); }
+  std::string problem() const { return read_file((dir_ / (options.output.prefix + "-p.pddl")).string()); }
 
   fs::path old_dir_;
   fs::path dir_;
@@ -223,12 +223,12 @@ TEST_F(WriterInProcess, OptionalBlocks) {
   atoms_p.push_back("T0_FAIL_k0");  // 12
   lxi::flags[{3, {1}}] = 9;
   merge_act::flags = {10};
-  use_t0c = true;
+  options.tags.enabled = true;
   t0c::init_atoms = {11};
-  use_contingent = true;
-  use_contingent_fail_check = true;
+  options.contingent.enabled = true;
+  options.contingent.fail_check = true;
   t0_fail_pred_n = 12;
-  use_contingent_obs_nondeter = true;
+  options.contingent.obs_nondeter = true;
 
   const std::string out = write();
   EXPECT_EQ(domain(),
@@ -279,8 +279,8 @@ TEST_F(WriterInProcess, OptionalBlocks) {
 }
 
 TEST_F(WriterInProcess, FailCheckWithoutContradictionAtomWritesNothingForIt) {
-  use_contingent = true;
-  use_contingent_fail_check = true;
+  options.contingent.enabled = true;
+  options.contingent.fail_check = true;
   t0_fail_pred_n = -1;
   write();
   EXPECT_EQ(problem().find("T0_FAIL"), std::string::npos);
@@ -288,8 +288,8 @@ TEST_F(WriterInProcess, FailCheckWithoutContradictionAtomWritesNothingForIt) {
 }
 
 TEST_F(WriterInProcess, ObservationsWrittenWithTheirFlags) {
-  use_contingent = true;
-  use_contingent_obs_determ = true;
+  options.contingent.enabled = true;
+  options.contingent.obs_determ = true;
   observations_p.assign(2, Act());
   observations_p[1].index = 1;
   observations_p[1].name = "OBS";
@@ -302,8 +302,8 @@ TEST_F(WriterInProcess, ObservationsWrittenWithTheirFlags) {
 }
 
 TEST_F(WriterInProcess, ShortNamesAndTheirTable) {
-  use_short_names = true;
-  use_table_short = true;
+  options.output.short_names = true;
+  options.output.short_name_table = true;
   atoms_to_keep_name = {2};
   atoms_p_todel = {5};
   Act& a = add_action("A");
@@ -323,7 +323,7 @@ TEST_F(WriterInProcess, ShortNamesAndTheirTable) {
                      "Generating PDDL\n"),
             std::string::npos)
       << out;
-  EXPECT_TRUE(use_short_names);
+  EXPECT_TRUE(options.output.short_names);
   EXPECT_EQ(domain(),
             "(define (domain DOM)\n"
             "    (:predicates\n"
@@ -402,13 +402,13 @@ TEST_F(WriterInProcess, LongDomainIsWholeAndInOrder) {
 }
 
 TEST_F(WriterInProcess, TableNeedsShortNames) {
-  use_short_names = false;
-  use_table_short = true;
+  options.output.short_names = false;
+  options.output.short_name_table = true;
   EXPECT_EQ(write().find("Table of short names"), std::string::npos);
 }
 
 TEST_F(WriterInProcess, OutputPrefix) {
-  pddl_name = "my-out";
+  options.output.prefix = "my-out";
   write();
   EXPECT_TRUE(fs::exists(dir_ / "my-out-d.pddl"));
   EXPECT_TRUE(fs::exists(dir_ / "my-out-p.pddl"));
@@ -423,14 +423,14 @@ TEST_F(WriterInProcess, ActionOutOfPlaceStops) {
 }
 
 TEST_F(WriterInProcess, FileThatCannotBeCreatedIsReported) {
-  pddl_name = (dir_ / "missing-dir" / "out").string();
+  options.output.prefix = (dir_ / "missing-dir" / "out").string();
   EXPECT_EXIT(as_process([&] { write(); }), ::testing::ExitedWithCode(1), "missing-dir/out-d.pddl.*No such file or directory");
 }
 
 TEST_F(WriterInProcess, WriteErrorIsReported) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   fs::create_symlink("/dev/full", dir_ / "full-p.pddl");
-  pddl_name = (dir_ / "full").string();
+  options.output.prefix = (dir_ / "full").string();
   EXPECT_EXIT(as_process([&] { write(); }), ::testing::ExitedWithCode(1), "full-p.pddl.*No space left on device");
 }
 
@@ -438,7 +438,7 @@ TEST_F(WriterInProcess, WriteErrorInALongFileIsReportedAtTheEnd) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   for (int i = 1; i <= 40000; ++i) add_action(std::string(1, 'A').append(std::to_string(i))).eff = {3};
   fs::create_symlink("/dev/full", dir_ / "full-d.pddl");
-  pddl_name = (dir_ / "full").string();
+  options.output.prefix = (dir_ / "full").string();
   // The first pieces already fail; the error comes once the domain is closed.
   EXPECT_EXIT(as_process([&] { write(); }), ::testing::ExitedWithCode(1), "full-d.pddl.*No space left on device");
 }

@@ -30,7 +30,7 @@ class Queries : public ::testing::Test {
   void SetUp() override {
     tb::reset_atoms();
     tb::names({"P", "Q", "A", "B", "C", "D", "E"}, {"O1", "O2"});
-    verbose = 0;
+    options.trace.verbose = 0;
   }
   // Atom number of a ground atom (entered if new).
   static int num(int pred, std::initializer_list<idList_t*> args = {}) { return atomId(atom(pred, "X", args), nullptr); }
@@ -362,9 +362,9 @@ TEST_F(ActionRecords, NegatedPreconditions) {
               "^FATAL ERROR: Non-static negative preconditions not supported. Final check\n"
               "Option -npre translates them: each one is then required as known false\n$");
   // Unless -npre keeps it, mapped like any precondition literal.
-  use_negative_preconditions = true;
+  options.input.negative_preconditions = true;
   EXPECT_TRUE(operatorAtomsWhen(s, params, act, &r2a, reachable, nullptr));
-  use_negative_preconditions = false;
+  options.input.negative_preconditions = false;
   EXPECT_EQ(act.prec, std::set<int>{-(10 + p)});
 }
 

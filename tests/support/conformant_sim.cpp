@@ -80,9 +80,9 @@ void empty_tables() {
   goal_literals.clear();
   dummy_pred_n = 0;
   dir_actions = nullptr;
-  verbose = 0;
-  use_oneof_or = false;
-  use_contingent = false;
+  options.trace.verbose = 0;
+  options.input.oneof_as_or = false;
+  options.contingent.enabled = false;
 }
 
 template <class C>
@@ -119,7 +119,7 @@ void write_model(std::ostream& o) {
 [[noreturn]] void child_main(const std::string& domain, const std::string& problem, const std::string& model_path,
                              bool negative_preconditions) {
   empty_tables();
-  use_negative_preconditions = negative_preconditions;
+  options.input.negative_preconditions = negative_preconditions;
   // The front end ends a run on bad input with RunEnd; its status ends the child.
   try {
     int rv = 0;

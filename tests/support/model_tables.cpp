@@ -20,7 +20,7 @@ void empty_translation() {
 }  // namespace
 
 void start_instance(const std::vector<std::string>& names) {
-  verbose = 0;
+  options.trace.verbose = 0;
   resetAtomIndexes();
   atoms = names;
   natoms = static_cast<unsigned>(names.size()) - 1;
@@ -34,9 +34,9 @@ void start_instance(const std::vector<std::string>& names) {
   actions.assign(1, Act());
   actions[0].name = "NO ACTION";
   empty_translation();
-  use_t0c = false;
-  use_contingent = false;
-  use_no_cost_closures = false;
+  options.tags.enabled = false;
+  options.contingent.enabled = false;
+  options.knowledge.free_closures = false;
 }
 
 void end_instance() {
@@ -47,6 +47,6 @@ void end_instance() {
   unknown.clear();
   static_atoms.clear();
   empty_translation();
-  use_no_cost_closures = false;
-  verbose = 0;
+  options.knowledge.free_closures = false;
+  options.trace.verbose = 0;
 }

@@ -18,12 +18,12 @@ class PrimeImplicateSource : public ::testing::Test {
     t0c::reset_tag_translation();
     atoms = {"ERROR", "A", "B", "C"};
     natoms = 3;
-    verbose = 5;
+    options.trace.verbose = 5;
   }
   void TearDown() override {
     t0c::reset_tag_translation();
     disj.clear();
-    verbose = 0;
+    options.trace.verbose = 0;
   }
 };
 

@@ -263,7 +263,7 @@ GroundModel load_ground_model(const std::string& domain_path, const std::string&
   const std::string loading_files = domain_path + ", " + problem_path;
   // A negated precondition is read as it stands, whichever translation the
   // plan came from.
-  use_negative_preconditions = true;
+  options.input.negative_preconditions = true;
   saved_cout = std::cout.rdbuf(front_end_out.rdbuf());
 
   GroundModel m;
