@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "base/errors.h"
+#include "base/input_messages.h"
 #include "grounding/atom_table.h"
 #include "grounding/run_state.h"
 
@@ -25,21 +26,21 @@ FormulaAtomsScratch scratchLists;
 int atomId(formula_t* f, const int* parameters) {
   int key[ATOM_KEY_SIZE];
   if (f->atomic.id < 1) {
-    std::cout << "ERROR: no predicate for " << atomText(f) << '\n';
+    input_messages() << "ERROR: no predicate for " << atomText(f) << '\n';
     end_run(ExitStatus::usage);
   }
   int n = 0;
   key[n++] = f->atomic.id;
   for (const idList_t* a = f->atomic.args; a; a = a->next) {
     if (n >= ATOM_KEY_SIZE - 1) {
-      std::cout << "ERROR: atom " << atomText(f) << " has more than " << ATOM_KEY_SIZE - 2 << " arguments\n";
+      input_messages() << "ERROR: atom " << atomText(f) << " has more than " << ATOM_KEY_SIZE - 2 << " arguments\n";
       end_run(ExitStatus::usage);
     }
     if (!a->name.empty() && a->name[0] == '?') {
       if (a->id < 1 || a->id >= ATOM_KEY_SIZE || !parameters) {
-        std::cout << "ERROR: variable " << a->name << " is not a parameter in scope in " << atomText(f);
-        if (const schema_t* s = schemaInScope()) std::cout << " (schema " << s->name << ")";
-        std::cout << '\n';
+        input_messages() << "ERROR: variable " << a->name << " is not a parameter in scope in " << atomText(f);
+        if (const schema_t* s = schemaInScope()) input_messages() << " (schema " << s->name << ")";
+        input_messages() << '\n';
         end_run(ExitStatus::usage);
       }
       int v = parameters[a->id];

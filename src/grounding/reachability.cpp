@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "base/errors.h"
+#include "base/input_messages.h"
 #include "base/options.h"
 #include "base/phase.h"
 #include "grounding/atom_bits.h"
@@ -254,11 +255,11 @@ void checkSchemas() {
     const schema_t* s = _low_schemaTable[i];
     if (!s) continue;
     if (countParameters(s) > MAX_SCHEMA_PARAMETERS) {
-      std::cout << "ERROR: schema " << s->name << " has more than " << MAX_SCHEMA_PARAMETERS << " parameters\n";
+      input_messages() << "ERROR: schema " << s->name << " has more than " << MAX_SCHEMA_PARAMETERS << " parameters\n";
       end_run(ExitStatus::usage);
     }
     if (hasAssignment(s->effect)) {
-      std::cout << "ERROR: assignment effects (:set) are not supported (schema " << s->name << ")\n";
+      input_messages() << "ERROR: assignment effects (:set) are not supported (schema " << s->name << ")\n";
       end_run(ExitStatus::usage);
     }
   }

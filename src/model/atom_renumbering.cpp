@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "base/errors.h"
+#include "base/input_messages.h"
 #include "base/options.h"
 #include "model/instance_db.h"
 
@@ -19,7 +20,7 @@ int trans_lit(int l, const AtomRenumbering& r2a, bool print) {
     std::cout << ' ';
   }
   if (m == 0) {
-    std::cout << "to raise: r2a[var] > 0, for var = " << v << '\n';
+    input_messages() << "to raise: r2a[var] > 0, for var = " << v << '\n';
     end_run(ExitStatus::usage);
   }
   return l < 0 ? -m : m;

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "base/errors.h"
+#include "base/input_messages.h"
 #include "pddl/run_state.h"
 
 NameTables name_tables;
@@ -99,7 +100,7 @@ void checkTypeGraph() {
       if (it == types.end()) continue;
       idList_t* p = it->second;
       if (colour[static_cast<size_t>(p->id)] == 1) {
-        std::cout << "ERROR: the type hierarchy has a cycle through type " << p->name << "\n";
+        input_messages() << "ERROR: the type hierarchy has a cycle through type " << p->name << "\n";
         end_run(ExitStatus::usage);
       }
       if (colour[static_cast<size_t>(p->id)] == 0) {
@@ -132,7 +133,7 @@ void resolveAtom(formula_t* f, idList_t* vars) {
     f->atomic.equal = pred->second->atomic.equal;
     if (!f->atomic.equal && countIds(f->atomic.args) != countIds(pred->second->atomic.args)) arity_unsure = true;
   } else {
-    std::cout << "parser(idMatchArgsVars): no predicate for " << f->atomic.name << "\n";
+    input_messages() << "parser(idMatchArgsVars): no predicate for " << f->atomic.name << "\n";
     later_formula.push_back(f);
     arity_unsure = true;
   }
@@ -146,7 +147,7 @@ void resolveAtom(formula_t* f, idList_t* vars) {
         // A copy of a macro body keeps the macro's positions for parameters
         // the use left out; they must not bind to the schema's parameters.
         arg->id = 0;
-        std::cout << "parser(idMatchArgsVars): no variable for " << arg->name << "\n";
+        input_messages() << "parser(idMatchArgsVars): no variable for " << arg->name << "\n";
         if (!resolution_context.empty()) unbound_variables.push_back({arg, resolution_context});
       }
     } else {
@@ -154,7 +155,7 @@ void resolveAtom(formula_t* f, idList_t* vars) {
       if (obj != objects.end()) {
         arg->id = obj->second->id;
       } else {
-        std::cout << "parser(idMatchArgsVars): no object for " << arg->name << "\n";
+        input_messages() << "parser(idMatchArgsVars): no object for " << arg->name << "\n";
         later_object.push_back(arg);
       }
     }
@@ -306,7 +307,7 @@ void rescue_later() {
   for (formula_t* f : later_formula) {
     auto pred = predicates.find(f->atomic.name);
     if (pred == predicates.end()) {
-      std::cout << "FALTAL: parser(idMatchArgsVars): no predicate for " << f->atomic.name << "\n";
+      input_messages() << "FALTAL: parser(idMatchArgsVars): no predicate for " << f->atomic.name << "\n";
       end_run(ExitStatus::usage);
     }
     f->atomic.id = pred->second->atomic.id;
@@ -315,7 +316,7 @@ void rescue_later() {
   for (idList_t* arg : later_object) {
     auto obj = objects.find(arg->name);
     if (obj == objects.end()) {
-      std::cout << "FATAL: parser(idMatchArgsVars): no object for " << arg->name << "\n";
+      input_messages() << "FATAL: parser(idMatchArgsVars): no object for " << arg->name << "\n";
       end_run(ExitStatus::usage);
     }
     arg->id = obj->second->id;
@@ -575,7 +576,7 @@ void expandSchemaEffects() {
   std::set<idList_t*> reported;
   for (const unbound_t& u : unbound_variables) {
     if (u.arg->id >= 1 || !reported.insert(u.arg).second) continue;
-    std::cout << "ERROR: variable " << u.arg->name << " is not in scope in " << u.context << "\n";
+    input_messages() << "ERROR: variable " << u.arg->name << " is not in scope in " << u.context << "\n";
     unbound = true;
   }
   if (unbound) end_run(ExitStatus::usage);

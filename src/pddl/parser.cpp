@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/errors.h"
+#include "base/input_messages.h"
 #include "pddl/input_checks.h"
 #include "pddl/names.h"
 #include "pddl/normal_form.h"
@@ -244,7 +245,7 @@ formula_t* atomicAfterHead(int head, std::string name) {
     KOVRIN_CHECK(entry != defined.end());
     formula_t* macro = entry->second;
     if (!macro->formula) {
-      std::cout << "ERROR: macro " << name << " is used but has no :formula\n";
+      input_messages() << "ERROR: macro " << name << " is used but has no :formula\n";
       end_run(ExitStatus::usage);
     }
     // The copy nests as deep as the macro's formula, here.
@@ -531,7 +532,7 @@ void buildSchema(std::string name, std::vector<Section>& sections) {
     has_observe |= sec.kind == OBSERVE;
   }
   if (has_effect && has_observe) {
-    std::cout << "ERROR: schema " << name << " has both :effect and :observe\n";
+    input_messages() << "ERROR: schema " << name << " has both :effect and :observe\n";
     end_run(ExitStatus::usage);
   }
   schema_t* s = new_schema();
@@ -815,7 +816,7 @@ int yyparse() {
 }
 
 void yyerror(const std::string& message) {
-  std::cout << _low_yyfile << ":" << lineno << ": " << message << "\n";
+  input_messages() << _low_yyfile << ":" << lineno << ": " << message << "\n";
 }
 
 void checkRequirement(int token) {
@@ -850,7 +851,7 @@ void checkRequirement(int token) {
     case QUANTIFIED_PRECONDITIONS:
       return;
     default:
-      std::cout << "parser(checkRequirement): not supported requirement " << token << "\n";
+      input_messages() << "parser(checkRequirement): not supported requirement " << token << "\n";
       return;
   }
 }

@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "base/errors.h"
+#include "base/input_messages.h"
 #include "pddl/run_state.h"
 
 namespace {
@@ -39,9 +40,9 @@ void unexpectedFormula(const char* where, int type) {
 }
 
 [[noreturn]] void assignmentUnsupported() {
-  std::cout << "ERROR: assignment effects (:set) are not supported";
-  if (state.currentSchema) std::cout << " (schema " << state.currentSchema->name << ")";
-  std::cout << '\n';
+  input_messages() << "ERROR: assignment effects (:set) are not supported";
+  if (state.currentSchema) input_messages() << " (schema " << state.currentSchema->name << ")";
+  input_messages() << '\n';
   end_run(ExitStatus::usage);
 }
 

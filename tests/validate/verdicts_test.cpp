@@ -157,7 +157,8 @@ TEST(Verdicts, BadInput) {
     KovrinRun run = validate(c.domain, c.problem, c.plan, c.options);
     EXPECT_EQ(run.status, 2);
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
-    EXPECT_EQ(run.out.find("Plan "), std::string::npos) << run.out;
+    // The front end's trace never reaches standard output.
+    EXPECT_EQ(run.out, "");
   }
   KovrinRun two = run_program(KOVRIN_VALIDATE_BINARY, {lamps_d, lamps_p});
   EXPECT_EQ(two.status, 2);

@@ -11,15 +11,19 @@
 
 #include "bad_input.h"
 #include "base/errors.h"
+#include "base/input_messages.h"
 #include "base/options.h"
 #include "grounding/atom_table.h"
 #include "grounding/reachability.h"
+#include "grounding/run_state.h"
 #include "model/instance_db.h"
 #include "model/operator_instances.h"
+#include "model/run_state.h"
 #include "output/unique_names.h"
 #include "pddl/names.h"
 #include "pddl/parse_tree.h"
 #include "pddl/parser.h"
+#include "pddl/run_state.h"
 #include "pddl/scanner.h"
 
 namespace {
@@ -27,36 +31,28 @@ namespace {
 // The action the instance database adds to compile a disjunctive goal.
 const char* const kDisjGoalAction = "make_end_disj_goal";
 
-// While the front end runs its trace goes here, and a front end that ends
-// the run on bad input is turned into our own exit status 2.
-std::stringstream front_end_out;
-std::streambuf* saved_cout = nullptr;
-
-bool is_diagnostic(const std::string& line) {
-  const std::string u = upper_case(line);
-  for (const char* key : {"ERROR", "FATAL", "FALTAL", "NO PREDICATE", "NO OBJECT", "NO VARIABLE", "TO RAISE"})
-    if (u.find(key) != std::string::npos) return true;
-  return false;
-}
-
-// Passes the front end's diagnostics on to standard error.
-void forward_diagnostics() {
-  if (saved_cout) {
-    std::cout.flush();
-    std::cout.rdbuf(saved_cout);
-    saved_cout = nullptr;
+// While the front end runs, its trace goes nowhere and its messages about
+// bad input go to standard error; both are put back when it is done.
+class QuietFrontEnd {
+ public:
+  QuietFrontEnd() : saved_(std::cout.rdbuf(&nowhere_)) { set_input_messages(std::cerr); }
+  QuietFrontEnd(const QuietFrontEnd&) = delete;
+  QuietFrontEnd& operator=(const QuietFrontEnd&) = delete;
+  ~QuietFrontEnd() {
+    std::cout.rdbuf(saved_);
+    set_input_messages(std::cout);
   }
-  std::string line;
-  front_end_out.clear();
-  front_end_out.seekg(0);
-  while (std::getline(front_end_out, line))
-    if (is_diagnostic(line)) std::cerr << line << "\n";
-}
 
-[[noreturn]] void refuse(const std::string& message) {
-  forward_diagnostics();
-  throw BadInput(message);
-}
+ private:
+  struct Nowhere : std::streambuf {
+    int overflow(int c) override { return traits_type::not_eof(c); }
+    std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
+  };
+  Nowhere nowhere_;
+  std::streambuf* saved_;
+};
+
+[[noreturn]] void refuse(const std::string& message) { throw BadInput(message); }
 
 std::string read_text(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -121,7 +117,20 @@ void copy_atoms(GroundModel& m) {
   for (const auto& c : disj) m.initial_clauses.emplace_back(c.begin(), c.end());
 }
 
+// The names kovrin writes for the ground actions, by position: it writes
+// them first and renames the later of two whose names meet; the names it
+// adds behind them never take a ground action's name.
+std::vector<std::string> output_action_names() {
+  std::vector<std::string> written;
+  for (const Act& a : actions) written.push_back(a.name);
+  std::vector<std::string*> refs;
+  for (size_t i = 1; i < written.size(); ++i) refs.push_back(&written[i]);
+  make_names_unique(refs);
+  return written;
+}
+
 void copy_actions(GroundModel& m) {
+  const std::vector<std::string> written = output_action_names();
   for (size_t i = 1; i < actions.size(); ++i) {
     const Act& a = actions[i];
     if (a.name == kDisjGoalAction) continue;
@@ -139,7 +148,7 @@ void copy_actions(GroundModel& m) {
     }
     const int position = static_cast<int>(m.actions.size());
     m.actions.push_back(std::move(g));
-    for (const std::string& name : output_action_names(i)) index_name(m.by_output_name, upper_case(name), position);
+    index_name(m.by_output_name, upper_case(written[i]), position);
     index_name(m.by_schema_form, form, position);
   }
 }
@@ -235,21 +244,6 @@ std::string lower_case(std::string s) {
   return s;
 }
 
-std::vector<std::string> output_action_names(size_t index) {
-  // kovrin writes the ground actions first and renames the later of two
-  // whose names meet; the names it adds behind them never take a ground
-  // action's name.
-  static std::vector<std::string> written;
-  if (written.size() != actions.size()) {
-    written.clear();
-    for (const Act& a : actions) written.push_back(a.name);
-    std::vector<std::string*> refs;
-    for (size_t i = 1; i < written.size(); ++i) refs.push_back(&written[i]);
-    make_names_unique(refs);
-  }
-  return {written[index]};
-}
-
 bool is_translation_action(const std::string& upper_name) {
   static const char* const prefixes[] = {"MERGE_", "MERGEP_", "CLOSURE_", "DELETE_CLOSURE_", "ASSUMING_"};
   for (const char* p : prefixes)
@@ -261,12 +255,16 @@ bool is_translation_action(const std::string& upper_name) {
 GroundModel load_ground_model(const std::string& domain_path, const std::string& problem_path,
                               bool allow_contingent) {
   const std::string loading_files = domain_path + ", " + problem_path;
-  // A negated precondition is read as it stands, whichever translation the
-  // plan came from.
+  // Each load starts from fresh tables and the default options. A negated
+  // precondition is read as it stands, whichever translation the plan came
+  // from.
+  reset_pddl_state();
+  reset_grounding_state();
+  reset_model_state();
+  options = Options{};
   options.input.negative_preconditions = true;
-  saved_cout = std::cout.rdbuf(front_end_out.rdbuf());
-
   GroundModel m;
+  const QuietFrontEnd quiet;
   try {
     parse(domain_path);
     parse(problem_path);
@@ -289,10 +287,5 @@ GroundModel load_ground_model(const std::string& domain_path, const std::string&
   } catch (const RunEnd&) {
     refuse(loading_files + ": the front end stopped on this input");
   }
-
-  std::cout.flush();
-  std::cout.rdbuf(saved_cout);
-  saved_cout = nullptr;
-  front_end_out.str(std::string());
   return m;
 }

@@ -52,10 +52,6 @@ struct GroundModel {
 GroundModel load_ground_model(const std::string& domain_path, const std::string& problem_path,
                               bool allow_contingent = false);
 
-// The names under which kovrin's output holds the translation of the ground
-// action at position `index` of the instance database.
-std::vector<std::string> output_action_names(size_t index);
-
 // Whether an upper-case step name is one of the actions the translation adds
 // (merges, closures, phase flags, assumptions, the disjunctive-goal action).
 bool is_translation_action(const std::string& upper_name);
