@@ -4,6 +4,10 @@
 
 #include "grounding/atom_table.h"
 #include "grounding/run_state.h"
+#include "pddl/queries.h"
+
+// The equalities the scan reads name parameters of an atom key.
+static_assert(BINDING_SLOTS == ATOM_KEY_SIZE);
 
 namespace {
 
@@ -119,26 +123,18 @@ struct Compiler {
   // The guard of the conditional effect being compiled (0: none).
   int guard = 0;
 
-  bool guardSide(const idList_t* a, int& code) {
-    if (isVariable(a) ? a->id < 1 || a->id >= ATOM_KEY_SIZE : a->id < 1) return false;
-    code = isVariable(a) ? -a->id : a->id;
-    return true;
-  }
-
   // The equalities of a plain condition into `out`; false where the
   // general walk would not read them as two sides. compileEqualities
-  // (model/operator_instances.cpp) reads the same sides; it stays apart
-  // because the scan also places each test at the level that binds it, for
-  // partial bindings, and model/ sits above this folder.
+  // (model/operator_instances.cpp) reads the sides the same way; the walks
+  // stay apart because the scan also places each test at the level that
+  // binds it, for partial bindings, and model/ sits above this folder.
   bool guardEqualities(const formula_t* f, std::vector<equality_template_t>& out) {
     if (!f) return true;
     switch (f->type) {
       case F_ATOMIC: {
         if (!f->atomic.equal) return true;
-        const idList_t* lhs = f->atomic.args;
-        const idList_t* rhs = lhs ? lhs->next : nullptr;
         equality_template_t e{0, 0, f->atomic.neg != 0, 0};
-        if (!rhs || rhs->next || !guardSide(lhs, e.lhs) || !guardSide(rhs, e.rhs)) return false;
+        if (!equalitySides(f, e.lhs, e.rhs)) return false;
         out.push_back(e);
         return true;
       }

@@ -9,6 +9,7 @@
 #include "grounding/reachability.h"
 #include "model/atom_renumbering.h"
 #include "model/planner.h"
+#include "pddl/queries.h"
 
 namespace {
 
@@ -197,27 +198,14 @@ bool compileUncond(const formula_t* f, std::vector<AtomKey>& out) {
   }
 }
 
-bool compileEqualitySide(const idList_t* a, int& code) {
-  if (!a->name.empty() && a->name[0] == '?') {
-    if (a->id < 1 || a->id >= ATOM_KEY_SIZE) return false;
-    code = -a->id;
-  } else {
-    if (a->id < 1) return false;
-    code = a->id;
-  }
-  return true;
-}
-
 // The equalities of a plain condition.
 bool compileEqualities(const formula_t* f, std::vector<EqualityKey>& out) {
   if (!f) return true;
   switch (f->type) {
     case F_ATOMIC: {
       if (!f->atomic.equal) return true;
-      const idList_t* lhs = f->atomic.args;
-      const idList_t* rhs = lhs ? lhs->next : nullptr;
       EqualityKey e{0, 0, f->atomic.neg != 0};
-      if (!rhs || rhs->next || !compileEqualitySide(lhs, e.lhs) || !compileEqualitySide(rhs, e.rhs)) return false;
+      if (!equalitySides(f, e.lhs, e.rhs)) return false;
       out.push_back(e);
       return true;
     }

@@ -115,6 +115,21 @@ int equalityValue(const formula_t* e, const int* parameters) {
   return (v1 == v2) != (e->atomic.neg != 0) ? 1 : 0;
 }
 
+namespace {
+bool equalitySide(const idList_t* a, int& code) {
+  const bool variable = !a->name.empty() && a->name[0] == '?';
+  if (a->id < 1 || (variable && a->id >= BINDING_SLOTS)) return false;
+  code = variable ? -a->id : a->id;
+  return true;
+}
+}  // namespace
+
+bool equalitySides(const formula_t* e, int& lhs, int& rhs) {
+  const idList_t* l = e->atomic.args;
+  const idList_t* r = l ? l->next : nullptr;
+  return r && !r->next && equalitySide(l, lhs) && equalitySide(r, rhs);
+}
+
 void collectFormulaEquals(formula_t* f, std::vector<formula_t*>& out) {
   if (!f) return;
   switch (f->type) {

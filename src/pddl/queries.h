@@ -22,6 +22,10 @@ bool equalitiesHold(formula_t* prec, const int* parameters);
 // equality undecided.
 bool conditionEqualitiesHold(const formula_t* f, const int* parameters, bool complete);
 void collectFormulaEquals(formula_t* f, std::vector<formula_t*>& out);
+// The two sides of the equality atom `e` as codes: -k for parameter k, the
+// object's number for a constant. False when it has not two sides, or a side
+// is neither a parameter of a binding nor a known object.
+bool equalitySides(const formula_t* e, int& lhs, int& rhs);
 // The text of a formula of literals, and, or and oneof, for messages.
 std::string formulaText(const formula_t* f);
 // The text of an atom as written: "(NAME args)".
