@@ -585,13 +585,7 @@ int main(int argc, char** argv) {
   }
   std::ios::sync_with_stdio(false);
   const Options options = parse_options(argc, argv);
-  int status = 2;
-  try {
-    status = run(options);
-  } catch (const BadInput& e) {
-    std::cout.flush();
-    std::cerr << "kovrin-plan: " << e.what() << std::endl;
-  }
+  const int status = status_or_bad_input("kovrin-plan", [&] { return run(options); });
   std::cout.flush();
   // The front end's tables take long to free on large problems.
   std::_Exit(status);
