@@ -211,11 +211,9 @@ struct WorkFolder {
   WorkFolder() {
     const char* tmp = std::getenv("TMPDIR");
     std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/kovrin-plan.XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) {
-      std::cerr << "kovrin-plan: cannot make a folder in " << (tmp && *tmp ? tmp : "/tmp") << ": "
-                << std::strerror(errno) << "\n";
-      std::exit(2);
-    }
+    if (mkdtemp(pattern.data()) == nullptr)
+      throw BadInput(std::string("cannot make a folder in ") + (tmp && *tmp ? tmp : "/tmp") + ": " +
+                     std::strerror(errno));
     path = pattern;
   }
   ~WorkFolder() {
