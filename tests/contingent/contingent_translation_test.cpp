@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -266,13 +267,22 @@ TEST(ContingentTranslation, AssumptionsMarkTheSignWhenBothValuesAreTags) {
 // Costs are not written; read them from the translated actions of a run made
 // in a child process.
 std::map<std::string, float> costs_in_process(std::vector<std::string> args) {
+  std::string dir = (std::filesystem::temp_directory_path() / "kovrin-costs-XXXXXX").string();
+  if (!mkdtemp(dir.data())) return {};
+  // The child's files go with the folder, whatever becomes of the child.
+  struct RemoveFolder {
+    std::string path;
+    ~RemoveFolder() {
+      std::error_code ignored;
+      std::filesystem::remove_all(path, ignored);
+    }
+  } remove_folder{dir};
   int fds[2];
   if (pipe(fds) != 0) return {};
   const pid_t pid = fork();
   if (pid == 0) {
     close(fds[0]);
-    char dir[] = "/tmp/kovrin-costs-XXXXXX";
-    if (!mkdtemp(dir) || chdir(dir) != 0 || !freopen("/dev/null", "w", stdout)) _exit(2);
+    if (chdir(dir.c_str()) != 0 || !freopen("/dev/null", "w", stdout)) _exit(2);
     std::vector<char*> argv = {const_cast<char*>("kovrin")};
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
