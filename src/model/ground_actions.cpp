@@ -1,10 +1,10 @@
 // The ground actions and observations: one per applicable instance, or one
-// per distinct disjunct of a disjunctive precondition. Each action's effects
-// are guarded by its precondition on contingent problems and its
-// conflicting effects noted while it is still in cache, in the order of
-// `actions` (which fixes the order of the conditional effects). Room for
-// every instance is reserved once; precondition literals are gathered by
-// mark and entered at the end.
+// per distinct disjunct of a disjunctive precondition. As each action is
+// built, its effects are guarded by its precondition (contingent problems)
+// and its conflicting effects noted, while it is still in cache; doing so in
+// a later pass would register the conditional effects in another order.
+// Room for every instance is reserved once; precondition literals are
+// marked and entered into precs_literals at the end.
 #include <algorithm>
 #include <iostream>
 #include <set>
