@@ -98,9 +98,9 @@ void insertGroundedOperator(int* params, int schema) {
 
 namespace reach {
 
-// With `precChecked`, the walk of the precondition would
-// then only look up the same atoms again, all reachable, and no equality
-// would fail, so it is skipped.
+// With `precChecked`, a walk of the precondition would only look up the
+// same atoms again, all reachable, and no equality would fail: it is
+// skipped.
 bool groundBinding(int* params, int schema, bool precChecked) {
   std::vector<int>& pos = state.groundPos;
   std::vector<int>& neg = state.groundNeg;
