@@ -86,7 +86,8 @@ export bench work timeout_s ignore
 # Runs (or finds in the cache) one binary under one family.
 results() {  # binary family -> path of its result file
   local bin=$1 fam=$2 key pairs file
-  key=$( (md5sum <"$bin"; echo "$fam $timeout_s $max_pairs $ignore") | md5sum | cut -c1-16)
+  # The benchmark path is part of the key: standard output echoes it.
+  key=$( (md5sum <"$bin"; echo "$fam $timeout_s $max_pairs $ignore $bench") | md5sum | cut -c1-16)
   file="$cache/$key.tsv"
   if [ ! -s "$file" ]; then
     mkdir -p "$cache"
@@ -95,8 +96,11 @@ results() {  # binary family -> path of its result file
     else
       pairs=$all_pairs
     fi
+    # A file of its own until complete: two comparisons may fill one key at once.
+    local partial
+    partial=$(mktemp -p "$cache" "$key.XXXXXX")
     echo "$pairs" | while IFS=$'\t' read -r d p; do printf '%s\0%s\0%s\0' "$bin" "$d" "$p"; done |
-      xargs -0 -n3 -P "$jobs" bash -c 'run_one "$0" "$1" "$2" '"$fam" | sort >"$file.tmp" && mv "$file.tmp" "$file"
+      xargs -0 -n3 -P "$jobs" bash -c 'run_one "$0" "$1" "$2" '"$fam" | sort >"$partial" && mv "$partial" "$file"
   fi
   echo "$file"
 }
